@@ -111,6 +111,9 @@ void SetMaxEntPlainLoads(bool on);
 // Tests: off, a call takes the program's thread count even where other work keeps the processors
 // busy (on by default: no more threads than the processors left free).
 void SetMaxEntThreadsFollowLoad(bool on);
+// Tests: the factorizations of at least this many rows share their groups over the call's threads,
+// smaller ones run them on the calling thread (0 restores the default, 96).
+void SetMaxEntThreadedFactorFrom(int rows);
 // Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
 // on the step's factorization (the damped curvature was not positive definite, or the literal
 // procedure was asked for).

@@ -383,7 +383,9 @@ bool FactorBlocked(double lambda, const double* rhs, int below,
   const int belowGroups = below > m ? (below - m + kRowsPerItem - 1) / kRowsPerItem : 0;
   ReserveGroupMarks(groups);
   const unsigned number = NextFactorNumber();
-  Parallel(groups + belowGroups, [&](int item) {
+  // Items in increasing order never wait for a later one, so one thread can run them all.
+  const auto items = std::max(m, below) < minThreadedFactor ? Serial : Parallel;
+  items(groups + belowGroups, [&](int item) {
     if (item < groups) {
       FactorGroup(item, lambda, rhs, number);
       return;

@@ -95,10 +95,19 @@ constexpr int kMinThreadedSize = 128;
 constexpr int kMinThreadedEvaluation = 300;
 // The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
+// Factorizations of fewer rows than this run their groups on the calling thread alone, in the
+// same order and by the same kernels (the same bits): the groups pass rows between threads at
+// every column block, and below this size the hand-overs cost more than the threads gain (at 200
+// elements of which 25 are factored, 5 us on eight threads against 2 us on one; at 60, 15 us
+// against 10 us; at 100 the two are even).
+constexpr int kMinThreadedFactor = 96;
+extern int minThreadedFactor;  // kMinThreadedFactor but in tests (SetMaxEntThreadedFactorFrom)
 
 // body(item) for every item in [0, count), over the pool's threads when there is one; joined on
 // return.
 void Parallel(int count, const std::function<void(int)>& body);
+// body(item) for every item in [0, count) in increasing order on the calling thread.
+void Serial(int count, const std::function<void(int)>& body);
 
 inline bool InE(int i) { return !(me.discrete && i == 1); }
 
