@@ -89,10 +89,11 @@ extern platform::ForkJoinPool* pool;
 // Problems smaller than this are solved on the calling thread alone: the joins would cost more
 // than the threads gain (at 100 elements a step takes some 40 us on one thread).
 constexpr int kMinThreadedSize = 128;
-// Evaluations share the helpers from this size: the products of an evaluation are O(n^2) against
-// the factorization's O(n^3), and below it handing the rows out and back costs more than it saves
-// (at 200 elements 8.9 us on eight threads against 6.5 us on one; at 400, 17 against 32 us).
-constexpr int kMinThreadedEvaluation = 300;
+// Evaluations share the helpers from this size, sixteen rows to an item: an evaluation's products
+// are O(n^2) against the factorization's O(n^3), but they read the whole of A, which takes a thread
+// longer than the hand-overs take eight (at 200 elements some 11 us on one thread against 6 us on
+// eight).
+constexpr int kMinThreadedEvaluation = 128;
 // The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
 // Factorizations of fewer rows than this run their groups on the calling thread alone, in the

@@ -52,7 +52,7 @@ double EvaluateAt(double alpha, const double* x, double* beta, double* diag) {
     }
   };
   if (pool && n >= kMinThreadedEvaluation) {
-    constexpr int kRows = 8;
+    constexpr int kRows = 16;
     Parallel((n + kRows - 1) / kRows,
              [&](int b) { elements(1 + b * kRows, std::min(n, (b + 1) * kRows) + 1); });
   } else {

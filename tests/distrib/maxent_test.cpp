@@ -725,7 +725,7 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   // factorizations on the calling thread alone or shared over the threads: for one step from the
   // unregularized solution at a small alpha (the elements at the floor are coupled and most of them are taken
   // out, more than the batches of removals hold) and for the whole search.  130 grid points take several
-  // blocks of the factorization; 320 also share each evaluation's elements among the threads.
+  // blocks of the factorization, 320 more; both share each evaluation's elements among the threads.
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
