@@ -107,7 +107,8 @@ void SetMaxEntEightLanes(bool on);
 // Tests: on, the eight-row panels take D's elements by gathers even where A equals its transpose
 // and a group's elements run on, which lets them load those side by side, the dot products run in
 // 256-bit registers even where the processor has 512-bit ones, and the four-lane accumulators of
-// the factorization have their lanes added one accumulator at a time (the same bits either way).
+// the factorization have their lanes added one accumulator at a time and the columns below its
+// blocks are scaled one at a time (the same bits either way).
 void SetMaxEntPlainLoads(bool on);
 // Tests: off, a call takes the program's thread count even where other work keeps the processors
 // busy (on by default: no more threads than the processors left free).

@@ -163,9 +163,9 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
     for (int k = 0; k < w; ++k) X[k][i] = Ar[act[J0 + k + 1]] - sums[i * kFactorBlock + k];
   }
   int k = 0;
-  for (; k + 1 < w; k += 2)
+  for (; k + 1 < w && !plainLoadsOverride; k += 2)
     ScaleLanesPair(X, k, FRow(J0 + k) + J0, FRow(J0 + k + 1) + J0, rd[J0 + k + 1], rd[J0 + k + 2]);
-  if (k < w) ScaleLanes(X, k, FRow(J0 + k) + J0, rd[J0 + k + 1]);
+  for (; k < w; ++k) ScaleLanes(X, k, FRow(J0 + k) + J0, rd[J0 + k + 1]);
   for (int i = 0; i < nr; ++i) {
     double* Fr = FRow(r0 + i) + J0;
     for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
