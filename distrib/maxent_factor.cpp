@@ -319,6 +319,11 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
   for (int k = 0; k < nb; ++k) {
     const int row = J0 + k;
     const double* Fk;
+    if (row + 1 < r0 && !plainLoadsOverride) {  // two of the earlier rows' columns side by side
+      ScaleLanesPair(X, k, FRow(row) + J0, FRow(row + 1) + J0, me.rdiag[row + 1], me.rdiag[row + 2]);
+      ++k;
+      continue;
+    }
     if (row < r0) {
       Fk = FRow(row) + J0;
     } else {
