@@ -38,6 +38,7 @@ int iterationLimitOverride = 0;
 bool settledCandidates = true;
 bool referenceSolvesOverride = false;
 bool threadsFollowLoad = true;
+int minThreadedFactor = kMinThreadedFactor;
 
 // The helpers of the dense kernels, for the length of one call (none: everything on this thread).
 platform::ForkJoinPool* pool = nullptr;
@@ -52,7 +53,11 @@ void Parallel(int count, const std::function<void(int)>& body) {
   if (pool)
     pool->ForEach(count, body);
   else
-    for (int item = 0; item < count; ++item) body(item);
+    Serial(count, body);
+}
+
+void Serial(int count, const std::function<void(int)>& body) {
+  for (int item = 0; item < count; ++item) body(item);
 }
 
 }  // namespace maxent_detail
@@ -331,6 +336,7 @@ void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
 void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
 void SetMaxEntPlainLoads(bool on) { plainLoadsOverride = on; }
 void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
+void SetMaxEntThreadedFactorFrom(int rows) { minThreadedFactor = rows > 0 ? rows : kMinThreadedFactor; }
 int MaxEntDenseSolves() { return me.denseSolves; }
 void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
 namespace {

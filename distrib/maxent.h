@@ -105,12 +105,17 @@ void SetMaxEntTwoRowTiles(bool on);
 // differ only by round-off).
 void SetMaxEntEightLanes(bool on);
 // Tests: on, the eight-row panels take D's elements by gathers even where A equals its transpose
-// and a group's elements run on, which lets them load those side by side, and the dot products
-// run in 256-bit registers even where the processor has 512-bit ones (the same bits either way).
+// and a group's elements run on, which lets them load those side by side, the dot products run in
+// 256-bit registers even where the processor has 512-bit ones, and the four-lane accumulators of
+// the factorization have their lanes added one accumulator at a time and the columns below its
+// blocks are scaled one at a time (the same bits either way).
 void SetMaxEntPlainLoads(bool on);
 // Tests: off, a call takes the program's thread count even where other work keeps the processors
 // busy (on by default: no more threads than the processors left free).
 void SetMaxEntThreadsFollowLoad(bool on);
+// Tests: the factorizations of at least this many rows share their groups over the call's threads,
+// smaller ones run them on the calling thread (0 restores the default, 96).
+void SetMaxEntThreadedFactorFrom(int rows);
 // Tests: the systems of the last call (since its set-up) solved by the general dense solver, not
 // on the step's factorization (the damped curvature was not positive definite, or the literal
 // procedure was asked for).

@@ -50,6 +50,38 @@ __attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanes(double
   for (int v = 0; v < V; ++v) _mm256_store_pd(X[k] + 4 * v, _mm256_mul_pd(t[v], rv));
 }
 
+// ScaleLanes of columns k and k + 1 side by side: column k + 1's products with the columns before k
+// run beside column k's, then it takes column k once that is done; each column's products in the
+// same order as ScaleLanes takes them (the same bits), on twice the chains.
+__attribute__((target("avx2,fma"), always_inline)) inline void ScaleLanesPair(double (*X)[kRowsPerItem],
+                                                                              int k, const double* Fk,
+                                                                              const double* Fk1, double r,
+                                                                              double r1) {
+  constexpr int V = kRowsPerItem / 4;
+  __m256d t[V], u[V];
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) {
+    t[v] = _mm256_load_pd(X[k] + 4 * v);
+    u[v] = _mm256_load_pd(X[k + 1] + 4 * v);
+  }
+  for (int q = 0; q < k; ++q) {
+    const __m256d f = _mm256_set1_pd(Fk[q]), g = _mm256_set1_pd(Fk1[q]);
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      const __m256d xq = _mm256_load_pd(X[q] + 4 * v);
+      t[v] = _mm256_fnmadd_pd(xq, f, t[v]);
+      u[v] = _mm256_fnmadd_pd(xq, g, u[v]);
+    }
+  }
+  const __m256d rv = _mm256_set1_pd(r), gk = _mm256_set1_pd(Fk1[k]), rv1 = _mm256_set1_pd(r1);
+#pragma GCC unroll 4
+  for (int v = 0; v < V; ++v) {
+    const __m256d xk = _mm256_mul_pd(t[v], rv);
+    _mm256_store_pd(X[k] + 4 * v, xk);
+    _mm256_store_pd(X[k + 1] + 4 * v, _mm256_mul_pd(_mm256_fnmadd_pd(xk, gk, u[v]), rv1));
+  }
+}
+
 // Columns [J0, J1) of the nr (up to kRowsPerItem) rows from r0, all below the block, in two parts:
 // BelowBlockSums, the sums over the blocks before J0 (by the tiles, or from the group's panel),
 // which need only the block's rows left of J0; then BelowBlockFinish, D(r,k) less those sums and
@@ -130,10 +162,10 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
     const double* Ar = ppNeqMatrix[act[r0 + i + 1]];
     for (int k = 0; k < w; ++k) X[k][i] = Ar[act[J0 + k + 1]] - sums[i * kFactorBlock + k];
   }
-  for (int k = 0; k < w; ++k) {
-    const double* Fk = FRow(J0 + k) + J0;
-    ScaleLanes(X, k, Fk, rd[J0 + k + 1]);
-  }
+  int k = 0;
+  for (; k + 1 < w && !plainLoadsOverride; k += 2)
+    ScaleLanesPair(X, k, FRow(J0 + k) + J0, FRow(J0 + k + 1) + J0, rd[J0 + k + 1], rd[J0 + k + 2]);
+  for (; k < w; ++k) ScaleLanes(X, k, FRow(J0 + k) + J0, rd[J0 + k + 1]);
   for (int i = 0; i < nr; ++i) {
     double* Fr = FRow(r0 + i) + J0;
     for (int k = 0; k < w; ++k) Fr[k] = X[k][i];
@@ -287,6 +319,11 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
   for (int k = 0; k < nb; ++k) {
     const int row = J0 + k;
     const double* Fk;
+    if (row + 1 < r0 && !plainLoadsOverride) {  // two of the earlier rows' columns side by side
+      ScaleLanesPair(X, k, FRow(row) + J0, FRow(row + 1) + J0, me.rdiag[row + 1], me.rdiag[row + 2]);
+      ++k;
+      continue;
+    }
     if (row < r0) {
       Fk = FRow(row) + J0;
     } else {
@@ -383,7 +420,9 @@ bool FactorBlocked(double lambda, const double* rhs, int below,
   const int belowGroups = below > m ? (below - m + kRowsPerItem - 1) / kRowsPerItem : 0;
   ReserveGroupMarks(groups);
   const unsigned number = NextFactorNumber();
-  Parallel(groups + belowGroups, [&](int item) {
+  // Items in increasing order never wait for a later one, so one thread can run them all.
+  const auto items = std::max(m, below) < minThreadedFactor ? Serial : Parallel;
+  items(groups + belowGroups, [&](int item) {
     if (item < groups) {
       FactorGroup(item, lambda, rhs, number);
       return;

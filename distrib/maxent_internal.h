@@ -89,16 +89,26 @@ extern platform::ForkJoinPool* pool;
 // Problems smaller than this are solved on the calling thread alone: the joins would cost more
 // than the threads gain (at 100 elements a step takes some 40 us on one thread).
 constexpr int kMinThreadedSize = 128;
-// Evaluations share the helpers from this size: the products of an evaluation are O(n^2) against
-// the factorization's O(n^3), and below it handing the rows out and back costs more than it saves
-// (at 200 elements 8.9 us on eight threads against 6.5 us on one; at 400, 17 against 32 us).
-constexpr int kMinThreadedEvaluation = 300;
+// Evaluations share the helpers from this size, sixteen rows to an item: an evaluation's products
+// are O(n^2) against the factorization's O(n^3), but they read the whole of A, which takes a thread
+// longer than the hand-overs take eight (at 200 elements some 11 us on one thread against 6 us on
+// eight).
+constexpr int kMinThreadedEvaluation = 128;
 // The threaded path factors by column blocks of this width (a multiple of four).
 constexpr int kFactorBlock = 16;
+// Factorizations of fewer rows than this run their groups on the calling thread alone, in the
+// same order and by the same kernels (the same bits): the groups pass rows between threads at
+// every column block, and below this size the hand-overs cost more than the threads gain (at 200
+// elements of which 25 are factored, 5 us on eight threads against 2 us on one; at 60, 15 us
+// against 10 us; at 100 the two are even).
+constexpr int kMinThreadedFactor = 96;
+extern int minThreadedFactor;  // kMinThreadedFactor but in tests (SetMaxEntThreadedFactorFrom)
 
 // body(item) for every item in [0, count), over the pool's threads when there is one; joined on
 // return.
 void Parallel(int count, const std::function<void(int)>& body);
+// body(item) for every item in [0, count) in increasing order on the calling thread.
+void Serial(int count, const std::function<void(int)>& body);
 
 inline bool InE(int i) { return !(me.discrete && i == 1); }
 

@@ -468,6 +468,28 @@ void ReduceFourLanes(const double* acc, int na, int nb, double* out) {
     }
 }
 
+// ReduceFourLanes four accumulators at a time in 256-bit registers: each pair of lanes added by
+// the horizontal additions, the two pair sums of every accumulator then added, the same additions
+// in the same order (the same bits).
+__attribute__((target("avx2"))) void ReduceFourLanesWide(const double* acc, int na, int nb, double* out) {
+  for (int i = 0; i < na; ++i) {
+    int j = 0;
+    for (; j + 4 <= nb; j += 4) {
+      const double* l = acc + (i * kFactorBlock + j) * 4;
+      // [l0 + l1 of j, of j + 1, l2 + l3 of j, of j + 1], and the same of j + 2 and j + 3.
+      const __m256d h01 = _mm256_hadd_pd(_mm256_loadu_pd(l), _mm256_loadu_pd(l + 4));
+      const __m256d h23 = _mm256_hadd_pd(_mm256_loadu_pd(l + 8), _mm256_loadu_pd(l + 12));
+      const __m256d low = _mm256_permute2f128_pd(h01, h23, 0x20),
+                    high = _mm256_permute2f128_pd(h01, h23, 0x31);
+      _mm256_storeu_pd(out + i * kFactorBlock + j, _mm256_add_pd(low, high));
+    }
+    for (; j < nb; ++j) {
+      const double* l = acc + (i * kFactorBlock + j) * 4;
+      out[i * kFactorBlock + j] = (l[0] + l[1]) + (l[2] + l[3]);
+    }
+  }
+}
+
 using numerics::v8d;
 
 // (l0 + l1), (l2 + l3), ... of a and of b, interleaved: a's sums in the even lanes.
@@ -520,7 +542,7 @@ void ChooseKernels() {
     AbsDotPair = AbsDotPairWide;
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
-    ReduceLanes = ReduceFourLanes;
+    ReduceLanes = plainLoadsOverride ? ReduceFourLanes : ReduceFourLanesWide;
     eightLaneRows = false;
     eightLaneDots =
         !plainLoadsOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");

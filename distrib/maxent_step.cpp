@@ -15,6 +15,7 @@
 #include "fit/globals.h"
 #include "numerics/cholesky.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/worker_pool.h"
 
 namespace maxent_detail {
 
@@ -51,7 +52,7 @@ double EvaluateAt(double alpha, const double* x, double* beta, double* diag) {
     }
   };
   if (pool && n >= kMinThreadedEvaluation) {
-    constexpr int kRows = 8;
+    constexpr int kRows = 16;
     Parallel((n + kRows - 1) / kRows,
              [&](int b) { elements(1 + b * kRows, std::min(n, (b + 1) * kRows) + 1); });
   } else {
@@ -473,40 +474,86 @@ bool SettledByBounds(double lambda, const double* x, double* delta) {
     largestA = std::max(largestA, std::fabs(ppNeqMatrix[i][i]));
   }
   mu -= 1e-10 * largestA;
-  double largest = 0, ballSum = 0, gSum = 0;
-  for (int t = 0; t < c; ++t) {
-    const int i = me.active[nf + 1 + t];
-    const double* Ai = ppNeqMatrix[i];
-    const double Dt = me.cdiag[i] * (1 + lambda);
-    double ay = 0, magnitudes = std::fabs(rhs[i]), a2 = 0;
-    for (int f = 1; f <= nf; ++f) {
-      const double a = Ai[me.active[f]], v = a * y[f];
-      ay += v;
-      magnitudes += std::fabs(v);
-      a2 += a * a;
-    }
-    // |g_t|^2 <= A_tt (twice, for room), and <= |a_t|^2 / mu where mu serves.
-    double g2 = 2 * std::max(Ai[i], 0.0);
-    if (mu > 0) g2 = std::min(g2, 2 * a2 / mu);
-    gamma[t] = std::sqrt(g2);
-    low[t] = Dt - g2;
-    if (!(low[t] > 0)) return false;
-    magnitudes += gamma[t] * zNorm;
-    const double r = rhs[i] - ay, rho = 4 * unit * magnitudes;
-    if (!(std::fabs(r) > rho)) return false;
-    const double most = (std::fabs(r) + rho) / low[t];
-    least[t] = std::copysign((std::fabs(r) - rho) / Dt, r);
-    weight[i] = most;
-    mark[i] = 1;
-    largest = std::max(largest, most);
-    ballSum += gamma[t] * most;
-    gSum += gamma[t];
-  }
+  // Each candidate's own values, then its coupling bound, which takes every candidate's own
+  // values: one loop over the pool, its first half the own values by groups of candidates, its
+  // second half the bounds.  The item that finishes the first half last adds up what the bounds
+  // take in candidate order, and the items of the second half wait for it (they come after every
+  // item of the first half, so those are running or done).  Any candidate in doubt decides the
+  // step, whichever it is: the others' values are then left unused.
   constexpr int kChunk = 16;  // candidates to an item of the pool
   const int chunks = (c + kChunk - 1) / kChunk;
   std::vector<double>& chunkMax = me.chunkMax;
   chunkMax.assign(static_cast<std::size_t>(chunks), 0.0);
-  Parallel(chunks, [&](int k) {
+  double largest = 0, ballSum = 0, gSum = 0;
+  std::atomic<bool> doubt{false}, summed{false};
+  std::atomic<int> ownDone{0};
+  const auto ownValues = [&](int from, int to) {
+    constexpr int K = 4;  // candidates side by side, each on its own chains of additions
+    for (int t0 = from; t0 < to; t0 += K) {
+      const int k = std::min(K, to - t0);
+      const double* rows[K];
+      double ay[K], magnitudes[K], a2[K];
+      for (int q = 0; q < K; ++q) {
+        const int i = me.active[nf + 1 + t0 + std::min(q, k - 1)];
+        rows[q] = ppNeqMatrix[i];
+        ay[q] = 0;
+        magnitudes[q] = std::fabs(rhs[i]);
+        a2[q] = 0;
+      }
+      // The sums of each candidate in the order f = 1..nf, as one candidate alone takes them.
+      for (int f = 1; f <= nf; ++f) {
+        const int j = me.active[f];
+        const double yf = y[f];
+#pragma GCC unroll 4
+        for (int q = 0; q < K; ++q) {
+          const double a = rows[q][j], v = a * yf;
+          ay[q] += v;
+          magnitudes[q] += std::fabs(v);
+          a2[q] += a * a;
+        }
+      }
+      for (int q = 0; q < k; ++q) {
+        const int t = t0 + q, i = me.active[nf + 1 + t];
+        const double* Ai = rows[q];
+        const double Dt = me.cdiag[i] * (1 + lambda);
+        // |g_t|^2 <= A_tt (twice, for room), and <= |a_t|^2 / mu where mu serves.
+        double g2 = 2 * std::max(Ai[i], 0.0);
+        if (mu > 0) g2 = std::min(g2, 2 * a2[q] / mu);
+        gamma[t] = std::sqrt(g2);
+        low[t] = Dt - g2;
+        if (!(low[t] > 0)) {
+          doubt.store(true, std::memory_order_relaxed);
+          return;
+        }
+        const double m = magnitudes[q] + gamma[t] * zNorm;
+        const double r = rhs[i] - ay[q], rho = 4 * unit * m;
+        if (!(std::fabs(r) > rho)) {
+          doubt.store(true, std::memory_order_relaxed);
+          return;
+        }
+        least[t] = std::copysign((std::fabs(r) - rho) / Dt, r);
+        weight[i] = (std::fabs(r) + rho) / low[t];
+        mark[i] = 1;
+      }
+    }
+  };
+  Parallel(2 * chunks, [&](int item) {
+    if (item < chunks) {
+      if (!doubt.load(std::memory_order_relaxed)) ownValues(item * kChunk, std::min(c, (item + 1) * kChunk));
+      if (ownDone.fetch_add(1, std::memory_order_acq_rel) + 1 < chunks) return;
+      if (!doubt.load(std::memory_order_relaxed))
+        for (int t = 0; t < c; ++t) {
+          const double most = weight[me.active[nf + 1 + t]];
+          largest = std::max(largest, most);
+          ballSum += gamma[t] * most;
+          gSum += gamma[t];
+        }
+      summed.store(true, std::memory_order_release);
+      return;
+    }
+    for (int spins = 0; !summed.load(std::memory_order_acquire);) platform::Relax(spins);
+    if (doubt.load(std::memory_order_relaxed)) return;
+    const int k = item - chunks;
     double most = 0;
     for (int t = k * kChunk; t < std::min(c, (k + 1) * kChunk); ++t) {
       const int i = me.active[nf + 1 + t];
@@ -521,6 +568,7 @@ bool SettledByBounds(double lambda, const double* x, double* delta) {
     }
     chunkMax[static_cast<std::size_t>(k)] = most;
   });
+  if (doubt.load(std::memory_order_relaxed)) return false;
   double eta = 0;
   for (double most : chunkMax) eta = std::max(eta, most);
   if (!(eta < 0.5)) return false;

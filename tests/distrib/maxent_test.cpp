@@ -62,6 +62,7 @@ class MaxEnt : public DistribTest {
     SetMaxEntTwoRowTiles(false);
     SetMaxEntEightLanes(true);
     SetMaxEntThreadsFollowLoad(true);
+    SetMaxEntThreadedFactorFrom(0);
     SetMaxEntSettledCandidates(true);
     SetMaxEntSettledByRows(false);
     platform::ClearPolledKeys();
@@ -720,10 +721,11 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
   // element is summed in one order whichever thread computes it and whatever the shape of the
   // tiles (four rows where the processor has the registers for them, two elsewhere), however the
   // panels take D's elements and whatever registers the dot products run in, so 1, 3 and 8
-  // threads, both shapes and both ways of loading give the same bits: for one step from the unregularized
-  // solution at a small alpha (the elements at the floor are coupled and most of them are taken out, more
-  // than the batches of removals hold) and for the whole search.  130 grid points take several blocks of the
-  // factorization; 320 also share each evaluation's elements among the threads.
+  // threads, both shapes and both ways of loading give the same bits, and so do the small
+  // factorizations on the calling thread alone or shared over the threads: for one step from the
+  // unregularized solution at a small alpha (the elements at the floor are coupled and most of them are taken
+  // out, more than the batches of removals hold) and for the whole search.  130 grid points take several
+  // blocks of the factorization, 320 more; both share each evaluation's elements among the threads.
   const int savedThreads = nThreads;
   const std::uint8_t savedMulti = bMultiThreading;
   bMultiThreading = 1;
@@ -750,13 +752,17 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
           // The runs of elements loaded side by side and the dot products in the widest registers,
           // or gathered one by one and in 256-bit registers.
           const bool plain = twoRows && threads == 3;
+          // Every factorization over the threads, also those small enough to run on one.
+          const bool allShared = !twoRows && threads == 8;
           SCOPED_TRACE(testing::Message()
                        << threads << " threads, tiles of " << (twoRows ? 2 : 4) << " rows, "
-                       << (eightLanes ? 8 : 4) << " lanes" << (plain ? ", plain loads" : ""));
+                       << (eightLanes ? 8 : 4) << " lanes" << (plain ? ", plain loads" : "")
+                       << (allShared ? ", every factorization shared" : ""));
           nThreads = threads;
           SetMaxEntTwoRowTiles(twoRows);
           SetMaxEntEightLanes(eightLanes);
           SetMaxEntPlainLoads(plain);
+          SetMaxEntThreadedFactorFrom(allShared ? 1 : 0);
           std::copy(atFloor.begin(), atFloor.end(), pMCDSolution);
           std::vector<double> delta(n + 1);
           MaxEntStepDirection(alpha, 0.001, false, delta.data());
@@ -769,6 +775,7 @@ TEST_F(MaxEntOnData, EveryThreadCountAndTileShapeGivesTheSameBits) {
     SetMaxEntTwoRowTiles(false);
     SetMaxEntEightLanes(true);
     SetMaxEntPlainLoads(false);
+    SetMaxEntThreadedFactorFrom(0);
     int out = 0;
     for (int i = 1; i <= n; ++i) out += steps[0][i] == 0 && atFloor[i] <= 1e-14;
     EXPECT_GT(out, 40);
