@@ -34,18 +34,10 @@ namespace maxent_detail {
 
 MaxEnt me;
 
-int iterationLimitOverride = 0;
-bool settledCandidates = true;
-bool referenceSolvesOverride = false;
-bool threadsFollowLoad = true;
-int minThreadedFactor = kMinThreadedFactor;
+Switches switches;
 
 // The helpers of the dense kernels, for the length of one call (none: everything on this thread).
 platform::ForkJoinPool* pool = nullptr;
-bool wideKernelsOverride = true;  // off: the reference order everywhere
-bool twoRowTilesOverride = false;
-bool eightLanesOverride = true;   // off: four lanes even where the processor has eight
-bool plainLoadsOverride = false;  // on: gathers in the panels, 256-bit dot products
 
 // body(item) for every item in [0, count), over the pool's threads when there is one; joined on
 // return.
@@ -263,7 +255,7 @@ void SetUp(int n) {
   me.usePrior = bUsePriorProbabilities && pMCDPrior;
   bMaxEntUsePrior = me.usePrior;
   me.suppress = bMaxEntSuppressBaseline != 0;
-  me.iterationLimit = iterationLimitOverride > 0 ? iterationLimitOverride : 1000;
+  me.iterationLimit = switches.iterationLimit > 0 ? switches.iterationLimit : 1000;
   double M = 0;
   for (int i = 1; i <= n; ++i)
     if (InE(i)) M += pMCDSolution[i];
@@ -295,7 +287,7 @@ void SetUp(int n) {
   me.slot.assign(size, 0);
   me.where.assign(size, 0);
   me.symmetric = IsSymmetric(ppNeqMatrix, n);
-  me.referenceSolves = referenceSolvesOverride;
+  me.referenceSolves = switches.referenceSolves;
   ChooseKernels();
   nMaxEntAlphaTrials = nMaxEntNewtonSteps = 0;
 }
@@ -312,7 +304,7 @@ class PoolScope {
 #ifdef RAVLEN_MAXENT_WIDE
     if (Dot != DotWide || n < kMinThreadedSize || ThreadCount() < 2) return;
     const int threads =
-        threadsFollowLoad ? std::min(ThreadCount(), platform::FreeProcessors()) : ThreadCount();
+        switches.threadsFollowLoad ? std::min(ThreadCount(), platform::FreeProcessors()) : ThreadCount();
     if (threads > 1) {
       owned_ = std::make_unique<platform::ForkJoinPool>(threads);
       pool = owned_.get();
@@ -329,16 +321,18 @@ class PoolScope {
 
 }  // namespace
 
-void SetMaxEntIterationLimit(int limit) { iterationLimitOverride = limit; }
-void SetMaxEntReferenceSolves(bool on) { referenceSolvesOverride = on; }
-void SetMaxEntReferenceKernels(bool on) { wideKernelsOverride = !on; }
-void SetMaxEntTwoRowTiles(bool on) { twoRowTilesOverride = on; }
-void SetMaxEntEightLanes(bool on) { eightLanesOverride = on; }
-void SetMaxEntPlainLoads(bool on) { plainLoadsOverride = on; }
-void SetMaxEntThreadsFollowLoad(bool on) { threadsFollowLoad = on; }
-void SetMaxEntThreadedFactorFrom(int rows) { minThreadedFactor = rows > 0 ? rows : kMinThreadedFactor; }
+void SetMaxEntIterationLimit(int limit) { switches.iterationLimit = limit; }
+void SetMaxEntReferenceSolves(bool on) { switches.referenceSolves = on; }
+void SetMaxEntReferenceKernels(bool on) { switches.wideKernels = !on; }
+void SetMaxEntTwoRowTiles(bool on) { switches.twoRowTiles = on; }
+void SetMaxEntEightLanes(bool on) { switches.eightLanes = on; }
+void SetMaxEntPlainLoads(bool on) { switches.plainLoads = on; }
+void SetMaxEntThreadsFollowLoad(bool on) { switches.threadsFollowLoad = on; }
+void SetMaxEntThreadedFactorFrom(int rows) {
+  switches.minThreadedFactor = rows > 0 ? rows : kMinThreadedFactor;
+}
 int MaxEntDenseSolves() { return me.denseSolves; }
-void SetMaxEntSettledCandidates(bool on) { settledCandidates = on; }
+void SetMaxEntSettledCandidates(bool on) { switches.settledCandidates = on; }
 namespace {
 bool settledByRowsOverride = false;
 }  // namespace

@@ -163,7 +163,7 @@ __attribute__((target("avx2,fma"))) void BelowBlockFinishFour(int r0, int nr, in
     for (int k = 0; k < w; ++k) X[k][i] = Ar[act[J0 + k + 1]] - sums[i * kFactorBlock + k];
   }
   int k = 0;
-  for (; k + 1 < w && !plainLoadsOverride; k += 2)
+  for (; k + 1 < w && !switches.plainLoads; k += 2)
     ScaleLanesPair(X, k, FRow(J0 + k) + J0, FRow(J0 + k + 1) + J0, rd[J0 + k + 1], rd[J0 + k + 2]);
   for (; k < w; ++k) ScaleLanes(X, k, FRow(J0 + k) + J0, rd[J0 + k + 1]);
   for (int i = 0; i < nr; ++i) {
@@ -189,7 +189,7 @@ __attribute__((target("avx512f,avx512vl,avx2,fma"))) void BelowBlockFinishEight(
   // (turned round for a run downwards); else one gather from the eight rows.
   const int e0 = act[r0 + 1];
   const int step = act[r0 + 2] - e0;
-  bool run = me.symmetric && !plainLoadsOverride && (step == 1 || step == -1);
+  bool run = me.symmetric && !switches.plainLoads && (step == 1 || step == -1);
   for (int i = 2; i < kRowsPerItem && run; ++i) run = act[r0 + i + 1] == e0 + i * step;
   if (run) {
     const int from = step == 1 ? e0 : e0 - (kRowsPerItem - 1);
@@ -319,7 +319,7 @@ __attribute__((target("avx2,fma"))) bool DiagonalBlockRows(int r0, int nr, int J
   for (int k = 0; k < nb; ++k) {
     const int row = J0 + k;
     const double* Fk;
-    if (row + 1 < r0 && !plainLoadsOverride) {  // two of the earlier rows' columns side by side
+    if (row + 1 < r0 && !switches.plainLoads) {  // two of the earlier rows' columns side by side
       ScaleLanesPair(X, k, FRow(row) + J0, FRow(row + 1) + J0, me.rdiag[row + 1], me.rdiag[row + 2]);
       ++k;
       continue;
@@ -421,7 +421,7 @@ bool FactorBlocked(double lambda, const double* rhs, int below,
   ReserveGroupMarks(groups);
   const unsigned number = NextFactorNumber();
   // Items in increasing order never wait for a later one, so one thread can run them all.
-  const auto items = std::max(m, below) < minThreadedFactor ? Serial : Parallel;
+  const auto items = std::max(m, below) < switches.minThreadedFactor ? Serial : Parallel;
   items(groups + belowGroups, [&](int item) {
     if (item < groups) {
       FactorGroup(item, lambda, rhs, number);

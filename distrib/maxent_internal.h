@@ -70,16 +70,6 @@ struct MaxEnt {
 };
 extern MaxEnt me;
 
-// Switches for tests and benchmarks (maxent.h), kept from call to call.
-extern int iterationLimitOverride;
-extern bool settledCandidates;
-extern bool referenceSolvesOverride;
-extern bool threadsFollowLoad;
-extern bool wideKernelsOverride;  // off: the reference order everywhere
-extern bool twoRowTilesOverride;
-extern bool eightLanesOverride;  // off: four lanes even where the processor has eight
-extern bool plainLoadsOverride;  // on: gathers in the panels, 256-bit dot products
-
 // On: the settled steps decide from the candidates' factor rows (SetMaxEntSettledByRows).
 bool SettledByRows();
 
@@ -102,7 +92,20 @@ constexpr int kFactorBlock = 16;
 // elements of which 25 are factored, 5 us on eight threads against 2 us on one; at 60, 15 us
 // against 10 us; at 100 the two are even).
 constexpr int kMinThreadedFactor = 96;
-extern int minThreadedFactor;  // kMinThreadedFactor but in tests (SetMaxEntThreadedFactorFrom)
+
+// Switches for tests and benchmarks (maxent.h), kept from call to call.
+struct Switches {
+  int iterationLimit = 0;  // above 0: the Newton steps' limit in place of 1000
+  bool settledCandidates = true;
+  bool referenceSolves = false;
+  bool threadsFollowLoad = true;
+  bool wideKernels = true;  // off: the reference order everywhere
+  bool twoRowTiles = false;
+  bool eightLanes = true;                      // off: four lanes even where the processor has eight
+  bool plainLoads = false;                     // on: gathers in the panels, 256-bit dot products
+  int minThreadedFactor = kMinThreadedFactor;  // kMinThreadedFactor but in tests
+};
+extern Switches switches;
 
 // body(item) for every item in [0, count), over the pool's threads when there is one; joined on
 // return.

@@ -536,19 +536,19 @@ void ChooseKernels() {
   AbsDotPair = AbsDotPairNarrow;
   SubtractScaled = SubtractScaledNarrow;
 #ifdef RAVLEN_MAXENT_WIDE
-  if (wideKernelsOverride && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  if (switches.wideKernels && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     Dot = DotWide;
     AbsDot = AbsDotWide;
     AbsDotPair = AbsDotPairWide;
     SubtractScaled = SubtractScaledWide;
     AccumulateBlock = AccumulateBlockTwoRows;
-    ReduceLanes = plainLoadsOverride ? ReduceFourLanes : ReduceFourLanesWide;
+    ReduceLanes = switches.plainLoads ? ReduceFourLanes : ReduceFourLanesWide;
     eightLaneRows = false;
     eightLaneDots =
-        !plainLoadsOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (eightLanesOverride && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+        !switches.plainLoads && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (switches.eightLanes && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
       AccumulateBlock =
-          twoRowTilesOverride ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
+          switches.twoRowTiles ? AccumulateBlockEightLanesTwoRows : AccumulateBlockEightLanesFourRows;
       ReduceLanes = ReduceEightLanes;
       eightLaneRows = true;
     }

@@ -632,7 +632,7 @@ void DenseStep(double lambda, const std::vector<char>& removed, double* delta) {
 // reduced system afresh.  lambda = 0 only solves.
 bool Direction(double lambda, const double* x, double* delta) {
   const int n = me.n;
-  if (settledCandidates) {
+  if (switches.settledCandidates) {
 #ifdef RAVLEN_MAXENT_WIDE
     const bool byBounds = Dot == DotWide && !SettledByRows();
 #else

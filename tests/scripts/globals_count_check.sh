@@ -8,7 +8,7 @@ set -uo pipefail
 source_dir=$1
 count="$source_dir/scripts/count-globals"
 # The ceiling: lower it when globals move into their engines' objects, never raise it.
-CEILING=968
+CEILING=961
 fail=0
 if ! output=$(perl "$count" --ceiling "$CEILING" "$source_dir" 2>&1); then
   echo "$output"; echo "the program declares more mutable globals than the ceiling of $CEILING"; fail=1
