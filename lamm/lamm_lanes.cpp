@@ -33,6 +33,8 @@ constexpr double kStepGrowthThreshold = 1.25;
 constexpr double kReferencePointsPerWidth = 6;
 // A batch grid finer than this is not worth the batch: its species are solved alone.
 constexpr int kMaxBatchGrid = 6000;
+// Off: the rows beyond the window are written after every step (tests compare the two).
+std::atomic<bool> plateauDeferred{true};
 
 // The arrays of a batch kept for the next batch on the same worker: making and freeing them for
 // every batch cost their allocation and their filling each time, and the heap's top, given back to
@@ -89,6 +91,10 @@ class LaneBatch {
   }
   void UpdateWindow();
   void Output();
+  // Rows hi_ + 1..N_ of the profile as the last step left them: each lane's plateau.
+  void FillPlateau();
+  // Row i of lane k's profile, also beyond the window while its plateau is not yet written.
+  double ProfileAt(int i, int k) const;
   void WriteScan(int k, int scan);
   void LayOutScanPoints();
   void FinishLane(int k);
@@ -123,6 +129,13 @@ class LaneBatch {
   std::vector<double> cubicH_, cubicA_, cubicB_, cubicD_, cubicE_;
   LaneCubicPoints cubic_;
   double s_[K] = {}, D_[K] = {}, w2s_[K] = {}, plateauRate_[K] = {}, plateauC_[K] = {};
+  // Each lane's plateau beyond the window after the last step, and whether the profile's rows
+  // there still wait for it: they are written only when something reads them (an output, a window
+  // that grows, a depletion test beyond the window), not after every step.  Until then they hold
+  // what an earlier step or the start left there, finite and not negative, which only the end
+  // row's super-diagonal of 0 multiplies.
+  double plateau_[K] = {};
+  bool plateauDue_ = false;
   bool shutOff_[K] = {}, done_[K] = {};
   // 1 for a lane still solved, 0 for one at rest: the mask the kernels take, kept with done_.
   alignas(32) double active_[K] = {};
@@ -387,15 +400,24 @@ void LaneBatch::Advance(double dt) {
   }
   // The rows below those the solve took, as the lower edges left them.
   kern.rowStatsInto(first, stats_.from - 1, hi_, lo_, c_.data(), &stats_);
-  // Beyond the bottom window each species' plateau; a lane at rest gets 0 there, its rows being
-  // read by no one.
-  if (hi_ < N_) {
-    double plateau[K];
+  // Beyond the bottom window each species' plateau (written by FillPlateau when read); a lane at
+  // rest gets 0 there, its rows being read by no one.
+  plateauDue_ = hi_ < N_;
+  if (plateauDue_)
     for (int k = 0; k < K; ++k)
-      plateau[k] = Active(k) ? std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k] : 0.0;
-    double* row = c_.data() + static_cast<std::size_t>(hi_ + 1) * K;
-    for (int i = hi_ + 1; i <= N_; ++i, row += K) std::copy(plateau, plateau + K, row);
-  }
+      plateau_[k] = Active(k) ? std::exp(-2 * plateauRate_[k] * dt) * plateauC_[k] : 0.0;
+  if (!plateauDeferred.load(std::memory_order_relaxed)) FillPlateau();
+}
+
+void LaneBatch::FillPlateau() {
+  if (!plateauDue_) return;
+  plateauDue_ = false;
+  double* row = c_.data() + static_cast<std::size_t>(hi_ + 1) * K;
+  for (int i = hi_ + 1; i <= N_; ++i, row += K) std::copy(plateau_, plateau_ + K, row);
+}
+
+double LaneBatch::ProfileAt(int i, int k) const {
+  return plateauDue_ && i > hi_ ? plateau_[k] : c_[static_cast<std::size_t>(i) * K + k];
 }
 
 double LaneBatch::RelativeChange(const double* old) {
@@ -652,6 +674,7 @@ void LaneBatch::UpdateWindow() {
   const bool grow = LaneKernels().anyBelow(hi_, std::max(hi_ - highStep_, 3), c_.data(), level);
   plateauTime_ = t_;
   if (grow) {
+    FillPlateau();  // the rows the window takes in start from the plateau
     int grown = hi_ + highStep_;
     if (grown > N_ - 10) grown = N_;
     hi_ = grown;
@@ -661,6 +684,7 @@ void LaneBatch::UpdateWindow() {
 void LaneBatch::WriteScan(int k, int scan) {
   CLammIdeal& L = *obj_[k];
   const int n = N_;
+  FillPlateau();
   for (int i = 1; i <= n; ++i) scratch_[i] = At(c_, i, k);
   InterpolateMonotoneCubicFD(L.CLnCommonRadius, L.CLpCommonRadius, L.CLppOutput[scan], n, r_.data(),
                              scratch_.data());
@@ -726,6 +750,7 @@ void LaneBatch::Output() {
   if (nextOutput_ > o.CLnScans || t_ < nextOutputTime_) return;
   if (status_) status_->Publish(LammStatusValues{dt_, static_cast<int>(steps_), t_, false, 0, lastChange_});
   const int scan = o.CLpScanOrder[nextOutput_];
+  FillPlateau();
   if (cubic_.count > 0) {
     float* rows[K] = {};
     for (int k = 0; k < used_; ++k)
@@ -862,7 +887,7 @@ int LaneBatch::Run(bool* interrupted) {
     bool any = false;
     for (int k = 0; k < used_; ++k) {
       if (done_[k]) continue;
-      if (At(c_, depletionIndex_[k], k) < depletionLevel_[k] || lo_[k] > depletionIndex_[k])
+      if (ProfileAt(depletionIndex_[k], k) < depletionLevel_[k] || lo_[k] > depletionIndex_[k])
         FinishLane(k);
       else
         any = true;
@@ -913,6 +938,8 @@ std::atomic<bool> lanesOn{true};
 }  // namespace
 
 bool SetLammLanes(bool on) { return lanesOn.exchange(on); }
+
+bool SetLammLanesPlateauDeferred(bool on) { return plateauDeferred.exchange(on); }
 
 bool LammLanesServe(const CLammIdeal& t) {
   return lanesOn.load() && !SpecialGeometrySelected() && t.CLbModelSet && t.CLbIdealModel &&

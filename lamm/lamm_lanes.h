@@ -45,6 +45,10 @@ inline constexpr int kLammLanes = 4;
 // returns the previous setting.
 bool SetLammLanes(bool on);
 
+// The rows beyond a batch's bottom window written only when read (the default) or after every step
+// (tests compare the two: the same bits); returns the previous setting.
+bool SetLammLanesPlateauDeferred(bool on);
+
 // Whether the lists on this template (loaded as for CLRunMTList) may be solved in batches.  Every
 // species of such a list is still checked for itself before it joins a batch.
 bool LammLanesServe(const CLammIdeal& tmpl);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,29 +87,46 @@ struct Batch {
 
 class LaneBatches : public ::testing::TestWithParam<Batch> {};
 
-TEST_P(LaneBatches, EverySpeciesMeetsItsConvergedSolutionAsWellAsAlone) {
-  bStopRequest = 0;
-  const Batch& batch = GetParam();
-  std::vector<std::unique_ptr<Scans>> out(kLammLanes + 1);
-  std::vector<double> s(kLammLanes + 1), D(kLammLanes + 1);
+// The batch's species (s[1..4]) solved side by side at the start values: their scans and codes.
+struct SolvedBatch {
+  std::vector<std::unique_ptr<Scans>> out;
+  std::vector<double> s;
+  int codes[kLammLanes] = {};
+  bool interrupted = true;
+};
+
+SolvedBatch SolveBatch(const Batch& batch) {
+  SolvedBatch b;
+  b.out.resize(kLammLanes + 1);
+  b.s.resize(kLammLanes + 1);
+  std::vector<double> D(kLammLanes + 1);
   std::vector<float**> rows(kLammLanes + 1);
-  int ids[kLammLanes], codes[kLammLanes];
+  int ids[kLammLanes];
   for (int q = 1; q <= kLammLanes; ++q) {
-    s[q] = batch.s0 + (q - 1) * kGridStep;
-    D[q] = CompactParticleD(s[q]);
-    out[q] = std::make_unique<Scans>(ScanTimes(), kRpm, kRamp, kRadii, kLeft, kRight);
-    rows[q] = out[q]->rowPtr.data();
+    b.s[q] = batch.s0 + (q - 1) * kGridStep;
+    D[q] = CompactParticleD(b.s[q]);
+    b.out[q] = std::make_unique<Scans>(ScanTimes(), kRpm, kRamp, kRadii, kLeft, kRight);
+    rows[q] = b.out[q]->rowPtr.data();
     ids[q - 1] = q;
   }
   Scans tmplScans = MakeScans();
   CLammIdeal tmpl;
+  LoadTemplate(tmpl, tmplScans, Options());
+  EXPECT_TRUE(LammLanesServe(tmpl));
+  SolveLammLaneBatch(tmpl, ids, kLammLanes, b.s.data(), D.data(), nullptr, rows.data(),
+                     tmplScans.radius.data(), kRadii, b.codes, &b.interrupted);
+  return b;
+}
+
+TEST_P(LaneBatches, EverySpeciesMeetsItsConvergedSolutionAsWellAsAlone) {
+  bStopRequest = 0;
+  const Batch& batch = GetParam();
+  const SolvedBatch solved = SolveBatch(batch);
+  const std::vector<std::unique_ptr<Scans>>& out = solved.out;
+  const std::vector<double>& s = solved.s;
+  const int* codes = solved.codes;
+  EXPECT_FALSE(solved.interrupted);
   const Options start;
-  LoadTemplate(tmpl, tmplScans, start);
-  ASSERT_TRUE(LammLanesServe(tmpl));
-  bool interrupted = true;
-  SolveLammLaneBatch(tmpl, ids, kLammLanes, s.data(), D.data(), nullptr, rows.data(), tmplScans.radius.data(),
-                     kRadii, codes, &interrupted);
-  EXPECT_FALSE(interrupted);
   Options fine = lammtest::Refined(8);
   for (int q = 1; q <= kLammLanes; ++q) {
     EXPECT_EQ(codes[q - 1], 0);
@@ -118,6 +136,26 @@ TEST_P(LaneBatches, EverySpeciesMeetsItsConvergedSolutionAsWellAsAlone) {
     EXPECT_LE(batchError, 1e-3) << batch.name << " s = " << s[q];
     EXPECT_LE(batchError, aloneError + 1e-4) << batch.name << " s = " << s[q] << " alone " << aloneError;
     std::printf("%s s=%.3f batch %.2e alone %.2e\n", batch.name, s[q], batchError, aloneError);
+  }
+}
+
+// The plateau beyond a bottom window is written only when something reads it (an output, the
+// window taking rows in, a depletion test beyond it): every scan has the bits of the batch that
+// writes it after every step.
+TEST_P(LaneBatches, ThePlateauWrittenWhenReadGivesTheBitsOfEveryStepsPlateau) {
+  bStopRequest = 0;
+  const bool before = SetLammLanesPlateauDeferred(false);
+  const SolvedBatch everyStep = SolveBatch(GetParam());
+  SetLammLanesPlateauDeferred(true);
+  const SolvedBatch whenRead = SolveBatch(GetParam());
+  SetLammLanesPlateauDeferred(before);
+  for (int q = 1; q <= kLammLanes; ++q) {
+    EXPECT_EQ(whenRead.codes[q - 1], everyStep.codes[q - 1]);
+    const Scans &a = *whenRead.out[q], &b = *everyStep.out[q];
+    int differing = 0;
+    for (int j = 1; j <= a.n; ++j)
+      differing += std::memcmp(a.rows[j].data(), b.rows[j].data(), a.rows[j].size() * sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0) << GetParam().name << " s = " << whenRead.s[q];
   }
 }
 
