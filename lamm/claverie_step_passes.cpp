@@ -322,22 +322,24 @@ bool MarksServe(const double* c, const double* old, double ref, int lo, int hi, 
   return swept.threshold <= m.Threshold();
 }
 
+// The first group of eight rows from group j on (bytes when none) whose byte of marks is not 0:
+// eight groups at a time while they have none, as most have no row marked.
+inline int NextMarkedGroup(const unsigned char* near, int j, int bytes) {
+  for (; j + 8 <= bytes; j += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, near + j, sizeof word);
+    if (word != 0) return j + __builtin_ctzll(word) / 8;
+  }
+  for (; j < bytes; ++j)
+    if (near[j] != 0) return j;
+  return bytes;
+}
+
 // The marked rows one by one (where the processor has no AVX-512).
 int TakeMarkedRows(ChangeMaximum& m, int lo, int hi, int* row, double* result, const SweepRows& swept) {
   const unsigned char* near = swept.near;
   const int bytes = NearBytes(lo, hi);
-  int j = 0;
-  // Eight groups at a time: most have no row marked.
-  for (; j + 8 <= bytes; j += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, near + j, sizeof word);
-    while (word != 0) {
-      const int bit = __builtin_ctzll(word);
-      m.Take(lo + 8 * j + bit);
-      word &= word - 1;
-    }
-  }
-  for (; j < bytes; ++j)
+  for (int j = NextMarkedGroup(near, 0, bytes); j < bytes; j = NextMarkedGroup(near, j + 1, bytes))
     for (unsigned bits = near[j]; bits != 0; bits &= bits - 1) m.Take(lo + 8 * j + __builtin_ctz(bits));
   return m.Finish(row, result) ? 1 : 0;
 }
@@ -357,17 +359,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) int TakeMarkedLanes(ChangeM
   bool laned = false;
   const unsigned char* near = swept.near;
   const int bytes = NearBytes(lo, hi);
-  int j = 0;
-  // Eight groups at a time: most have no row marked.
-  for (; j + 8 <= bytes; j += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, near + j, sizeof word);
-    for (int k = 0; word != 0; ++k, word >>= 8)
-      if (word & 0xff)
-        laned |= TakeMarked(c, old, refv, lo + 8 * (j + k), static_cast<unsigned>(word & 0xff), m, lanes);
-  }
-  for (; j < bytes; ++j)
-    if (near[j] != 0) laned |= TakeMarked(c, old, refv, lo + 8 * j, near[j], m, lanes);
+  for (int j = NextMarkedGroup(near, 0, bytes); j < bytes; j = NextMarkedGroup(near, j + 1, bytes))
+    laned |= TakeMarked(c, old, refv, lo + 8 * j, near[j], m, lanes);
   if (laned) {
     // The rows taken one by one are one more lane.
     alignas(64) double largest[9], second[9], at[9];
