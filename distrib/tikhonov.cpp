@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
 #include "distrib/nnls_normal.h"
@@ -20,10 +24,6 @@
 #include "numerics/roots.h"
 #include "numerics/statistics.h"
 #include "numerics/transpose8.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 #include "platform/core/dialog_host.h"
 #include "platform/core/gui_thread.h"
 #include "platform/core/preference_files.h"
