@@ -205,7 +205,10 @@ TileKernels ChooseTileKernels(bool narrow, bool eightRows, bool sixteenColumns) 
   return k;
 }
 
-void SumTilePanel(const TileKernels& k, const double* a, const double* c, int radii, double* part, int rows,
+namespace {
+
+// SumTilePanel over at most kBlockRadii radii.
+void SumTileRadii(const TileKernels& k, const double* a, const double* c, int radii, double* part, int rows,
                   bool diagonal, int inBlock, int cols) {
   const int rows4 = (rows + 3) / 4 * 4, cols4 = (cols + 3) / 4 * 4;
   int i = 0;
@@ -227,6 +230,15 @@ void SumTilePanel(const TileKernels& k, const double* a, const double* c, int ra
     for (; l + 8 <= width; l += 8) k.micro8(a + i, c + l, radii, part + i * kTile + l, kTile);
     if (l < width) k.micro4(a + i, c + l, radii, part + i * kTile + l, kTile);
   }
+}
+
+}  // namespace
+
+void SumTilePanel(const TileKernels& k, const double* a, const double* c, int radii, double* part, int rows,
+                  bool diagonal, int inBlock, int cols) {
+  for (int r0 = 0; r0 < radii; r0 += kBlockRadii)
+    SumTileRadii(k, a + static_cast<long>(r0) * kTile, c + static_cast<long>(r0) * kTile,
+                 std::min(kBlockRadii, radii - r0), part, rows, diagonal, inBlock, cols);
 }
 
 void SumTileScan(const TileKernels& k, const double* a, const double* c, int M, double* acc, int rows,

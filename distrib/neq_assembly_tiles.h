@@ -17,7 +17,11 @@
 namespace neqtiles {
 
 constexpr int kTile = 32;    // variables of a slab (a block of columns of A); a multiple of 8
-constexpr int kPanel = 128;  // radii of a panel: two slabs' rows of a block kernel fit the L1 cache
+constexpr int kPanel = 128;  // radii of a panel: the two slabs of a panel stay in the core's caches
+// Radii that every block of a tile takes in turn before the next of them: two slabs' rows of these
+// stay in the L1 cache while the blocks of the tile read them (a panel's whole rows do not: the
+// block kernels then wait on the L2 cache).
+constexpr int kBlockRadii = 32;
 
 // Adds to part[ii * ld + ll] the sum over radii r = 0..radii-1 of a[r * kTile + ii] c[r * kTile + ll],
 // radius by radius, for the rows ii and columns ll of the kernel's block.
