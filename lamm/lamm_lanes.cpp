@@ -711,14 +711,13 @@ void LaneBatch::LayOutScanPoints() {
     while (k < N - 1 && X[k + 1] < at) ++k;
     while (k > 1 && X[k] > at) --k;
     const double h = X[k + 1] - X[k];
-    const double t = (static_cast<double>(x[q]) - X[k]) / h;
-    const double t2 = t * t, t3 = t2 * t;
+    const HermiteWeights w = HermiteWeightsAt((static_cast<double>(x[q]) - X[k]) / h);
     cubicInterval_[q] = k;
     cubicH_[q] = h;
-    cubicA_[q] = 2 * t3 - 3 * t2 + 1;
-    cubicB_[q] = t3 - 2 * t2 + t;
-    cubicD_[q] = -2 * t3 + 3 * t2;
-    cubicE_[q] = t3 - t2;
+    cubicA_[q] = w.a;
+    cubicB_[q] = w.b;
+    cubicD_[q] = w.d;
+    cubicE_[q] = w.e;
   }
   cubic_.count = m;
   cubic_.firstNode = cubicInterval_[1];

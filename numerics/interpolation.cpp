@@ -142,11 +142,8 @@ struct CubicInterval {
 };
 
 inline float CubicAt(const CubicInterval& q, float xc) {
-  const double t = (static_cast<double>(xc) - q.Xk) / q.h;
-  const double t2 = t * t, t3 = t2 * t;
-  const double value =
-      (2 * t3 - 3 * t2 + 1) * q.Yk + (t3 - 2 * t2 + t) * q.s0 + (-2 * t3 + 3 * t2) * q.Yk1 + (t3 - t2) * q.s1;
-  return static_cast<float>(value);
+  const HermiteWeights w = HermiteWeightsAt((static_cast<double>(xc) - q.Xk) / q.h);
+  return static_cast<float>(w.a * q.Yk + w.b * q.s0 + w.d * q.Yk1 + w.e * q.s1);
 }
 
 #if defined(__x86_64__)
@@ -460,13 +457,12 @@ bool MonotoneCubicPlan::Make(int m, const float* x, int N, const double* X) {
   // point c at 16 ((c - 1) / 4) + 4 j + (c - 1) % 4), each formed as CubicAt forms it.
   weights_.assign(16 * ((size + 2) / 4), 0.0);
   for (int c = 1; c <= m; ++c) {
-    const double t = position_[c];
-    const double t2 = t * t, t3 = t2 * t;
+    const HermiteWeights h = HermiteWeightsAt(position_[c]);
     double* w = weights_.data() + 16 * ((c - 1) / 4) + (c - 1) % 4;
-    w[0] = 2 * t3 - 3 * t2 + 1;
-    w[4] = t3 - 2 * t2 + t;
-    w[8] = -2 * t3 + 3 * t2;
-    w[12] = t3 - t2;
+    w[0] = h.a;
+    w[4] = h.b;
+    w[8] = h.d;
+    w[12] = h.e;
   }
   // The groups of eight points whose intervals' two end points lie within sixteen old points
   // base..base+15 of the curve (base the first point's interval): their values and slopes are

@@ -34,6 +34,19 @@ bool SetWideMonotoneCubic(bool on);
 // AVX-512; returns the previous setting.
 bool SetMonotoneCubicAvx512(bool on);
 
+// The Hermite weights at place t (0 to 1) of an old interval: of its left value (a), its left slope
+// times its width (b), its right value (d) and its right slope times its width (e).  The cubic
+// there is a Y_k + b s_k h + d Y_k+1 + e s_k+1 h, summed in that order; every form of the monotone
+// cubic takes its weights from here (or, in vector registers, by these operations in this order),
+// so that they all give its bits.
+struct HermiteWeights {
+  double a, b, d, e;
+};
+inline HermiteWeights HermiteWeightsAt(double t) {
+  const double t2 = t * t, t3 = t2 * t;
+  return {2 * t3 - 3 * t2 + 1, t3 - 2 * t2 + t, -2 * t3 + 3 * t2, t3 - t2};
+}
+
 // InterpolateMonotoneCubicFD for many curves on the same old abscissae X[1..N] and new points
 // x[1..m] (a Lamm solution on its fixed grid put onto a scan's radii at every scan time): each new
 // point's old interval and the Hermite weights of its position there are found once; a curve then
