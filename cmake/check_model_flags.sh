@@ -33,7 +33,7 @@ while IFS= read -r hit; do
   [[ "$text" =~ ^[[:space:]]*// ]] && continue
   for flag in $(grep -oE "\b($alternation)\b" <<<"$text" | sort -u); do
     grep -qE "(^|[^A-Za-z0-9_.>])$flag[[:space:]]*(=[^=]|[-+*/|&^]=|\+\+|--)|(\+\+|--)$flag\b" <<<"$text" || continue
-    echo "$file:$line writes the model flag $flag outside the model catalog"
+    echo "$file:$line: writes the model flag $flag outside the model catalog"
     fail=1
   done
 done < <(grep -rnE --include='*.cpp' --include='*.h' "$pattern" . | sed 's|^\./||')

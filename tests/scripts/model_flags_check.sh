@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The check that only the model catalog writes the model flags: the program code passes it, and a
 # scratch copy of the catalog with a command file that assigns a model flag (plain, chained,
-# compound) fails it and names the file; a comparison and a read pass.
+# compound) fails it and names the file and line; a comparison and a read pass.
 set -uo pipefail
 source_dir=$1
 check="$source_dir/cmake/check_model_flags.sh"
@@ -13,35 +13,22 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/models" "$root/app/commands"
 cp "$source_dir/models/model_catalog.cpp" "$root/models/"
-# run <expect: pass|fail> <lines of a command file...>
-run() {
-  local expect=$1
-  shift
-  printf '%s\n' "$@" > "$root/app/commands/scratch.cpp"
-  output=$(bash "$check" "$root" 2>&1)
-  status=$?
-  if [ "$expect" = pass ] && [ "$status" -ne 0 ]; then
-    echo "$output"; echo "rejected: $*"; fail=1
-  elif [ "$expect" = fail ]; then
-    if [ "$status" -eq 0 ]; then
-      echo "accepted: $*"; fail=1
-    elif ! grep -q "app/commands/scratch.cpp:" <<<"$output"; then
-      echo "$output"; echo "the failure does not name the file"; fail=1
-    fi
-  fi
-}
-run fail "void F() { bCsScalingLaw = 1; }"
-run fail "void F() { bMCDinS = bZoneCs = bZoneCentrifugation = 1; }"
-run fail "void F() { bLsGStar |= 1; }"
-run fail "  bDiscreteSpecies=0;"
-run pass "bool F() { return bCsScalingLaw == 1 || bLsGStar != 0; }"
-run pass "void F() { SelectModelRow(w, CM_LSGS); int x = bContinuousModel; }"
-run pass "// bLsGStar = 1 in a comment"
+clear_scratch() { rm -f "$root/app/commands/scratch.cpp"; }
+# shellcheck source=planted_cases.sh
+source "$source_dir/tests/scripts/planted_cases.sh"
+cmd=app/commands/scratch.cpp
+run fail $cmd "void F() { bCsScalingLaw = 1; }"
+run fail $cmd "void F() { bMCDinS = bZoneCs = bZoneCentrifugation = 1; }"
+run fail $cmd "void F() { bLsGStar |= 1; }"
+run fail $cmd "  bDiscreteSpecies=0;"
+run pass $cmd "bool F() { return bCsScalingLaw == 1 || bLsGStar != 0; }"
+run pass $cmd "void F() { SelectModelRow(w, CM_LSGS); int x = bContinuousModel; }"
+run pass $cmd "// bLsGStar = 1 in a comment"
 # The engines record what their runs leave through the catalog and take what one computation
 # needs as an argument: a write of a flag in an engine's file fails as well, also where an engine
 # once wrote one (the global solvers' callers once switched the non-ideal species model around
 # their calls).
-rm -f "$root/app/commands/scratch.cpp"
+clear_scratch
 mkdir -p "$root/distrib" "$root/equilibrium" "$root/fit" "$root/lammsystems"
 for engine in "distrib/lsg_extrapolation.cpp:  bLsGStar = 1;" "distrib/van_holde_weischet.cpp:  bShowAnalysisPlot = 0;" \
   "equilibrium/equilibrium_analysis.cpp:  bEquilibriumAnalysis = 1;" "distrib/synthetic_data.cpp:  bZoneComplement = 0;" \
@@ -49,7 +36,7 @@ for engine in "distrib/lsg_extrapolation.cpp:  bLsGStar = 1;" "distrib/van_holde
   "lammsystems/conc_dep_moving_solver.cpp:  bNonidealSingle = nonidealSingle;"; do
   file=${engine%%:*}
   printf '%s\n' "void F() {" "${engine#*:}" "}" > "$root/$file"
-  if output=$(bash "$check" "$root" 2>&1) || ! grep -q "^$file:2 " <<<"$output"; then
+  if output=$(bash "$check" "$root" 2>&1) || ! grep -q "^$file:2: " <<<"$output"; then
     echo "$output"; echo "accepted or not named: ${engine#*:} in $file"; fail=1
   fi
   rm -f "$root/$file"
