@@ -12,79 +12,15 @@
 #endif
 
 #include "distrib/globals.h"
+#include "numerics/row_products.h"
 #include "numerics/transpose8.h"
 
 namespace maxent_detail {
 
 typedef double v2d __attribute__((vector_size(16)));
 
-// ax[i] = sum_j A_ij x_j (1-based), each sum in the plain order j = 1..n: a multiply, then an add.
-// Rows [from, to) (1-based), each sum over the n columns.
-void RowProductsPlain(const double* x, double* ax, int n, int from, int to) {
-  for (int i = from; i < to; ++i) {
-    const double* Ai = ppNeqMatrix[i];
-    double s = 0;
-    for (int j = 1; j <= n; ++j) s += Ai[j] * x[j];
-    ax[i] = s;
-  }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
-// RowProductsPlain four rows at a time, one row in each lane: the same operations in the same order
-// (no fused multiply-adds in this unit), so the same bits.  Two such quads go side by side, so
-// that each waits on its own chain of additions while the other's runs.
-__attribute__((target("avx2"))) inline void AddTransposedQuad(const double* const* R, const double* x, int j,
-                                                              __m256d& acc) {
-  // The 4 x 4 block of rows R and columns j.., transposed: c_k holds column j + k.
-  const __m256d r0 = _mm256_loadu_pd(R[0] + j), r1 = _mm256_loadu_pd(R[1] + j);
-  const __m256d r2 = _mm256_loadu_pd(R[2] + j), r3 = _mm256_loadu_pd(R[3] + j);
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-  const __m256d c0 = _mm256_permute2f128_pd(t0, t2, 0x20), c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-  const __m256d c2 = _mm256_permute2f128_pd(t0, t2, 0x31), c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-  acc = _mm256_add_pd(acc, _mm256_mul_pd(c0, _mm256_set1_pd(x[j + 1])));
-  acc = _mm256_add_pd(acc, _mm256_mul_pd(c1, _mm256_set1_pd(x[j + 2])));
-  acc = _mm256_add_pd(acc, _mm256_mul_pd(c2, _mm256_set1_pd(x[j + 3])));
-  acc = _mm256_add_pd(acc, _mm256_mul_pd(c3, _mm256_set1_pd(x[j + 4])));
-}
-
-__attribute__((target("avx2"))) inline void AddColumn(const double* const* R, const double* x, int j,
-                                                      __m256d& acc) {
-  const __m256d c = _mm256_set_pd(R[3][j], R[2][j], R[1][j], R[0][j]);
-  acc = _mm256_add_pd(acc, _mm256_mul_pd(c, _mm256_set1_pd(x[j + 1])));
-}
-
-__attribute__((target("avx2"))) void RowProductsFour(const double* x, double* ax, int n, int from, int to) {
-  int i0 = from;
-  for (; i0 + 8 <= to; i0 += 8) {
-    const double* R[8];
-    for (int r = 0; r < 8; ++r) R[r] = ppNeqMatrix[i0 + r] + 1;
-    __m256d a0 = _mm256_setzero_pd(), a1 = a0;
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-      AddTransposedQuad(R, x, j, a0);
-      AddTransposedQuad(R + 4, x, j, a1);
-    }
-    for (; j < n; ++j) {
-      AddColumn(R, x, j, a0);
-      AddColumn(R + 4, x, j, a1);
-    }
-    _mm256_storeu_pd(ax + i0, a0);
-    _mm256_storeu_pd(ax + i0 + 4, a1);
-  }
-  for (; i0 + 4 <= to; i0 += 4) {
-    const double* R[4];
-    for (int r = 0; r < 4; ++r) R[r] = ppNeqMatrix[i0 + r] + 1;
-    __m256d acc = _mm256_setzero_pd();
-    int j = 0;
-    for (; j + 4 <= n; j += 4) AddTransposedQuad(R, x, j, acc);
-    for (; j < n; ++j) AddColumn(R, x, j, acc);
-    _mm256_storeu_pd(ax + i0, acc);
-  }
-  RowProductsPlain(x, ax, n, i0, to);
-}
-
-// RowProductsPlain for a symmetric A with eight rows in the lanes of a 512-bit register: row i's
+// RowProductsInOrder for a symmetric A with eight rows in the lanes of a 512-bit register: row i's
 // element j is column i's, so each column j adds A_ji x_j to eight neighbouring rows at once from
 // one load, a multiply then an add, in the plain order: the same bits.  Four such blocks go side
 // by side, each on its own chain of additions.
@@ -112,7 +48,7 @@ __attribute__((target("avx512f,avx512vl"))) void RowProductsSymmetric(const doub
       a = _mm512_add_pd(a, _mm512_mul_pd(_mm512_loadu_pd(ppNeqMatrix[j] + i0), _mm512_set1_pd(x[j])));
     _mm512_storeu_pd(ax + i0, a);
   }
-  RowProductsFour(x, ax, n, i0, to);
+  RowProductsInOrder(ppNeqMatrix, x, n, i0, to, ax);
 }
 #endif
 
@@ -124,12 +60,8 @@ void RowProducts(const double* x, double* ax, int n, int from, int to) {
     RowProductsSymmetric(x, ax, n, from, to);
     return;
   }
-  if (__builtin_cpu_supports("avx2")) {
-    RowProductsFour(x, ax, n, from, to);
-    return;
-  }
 #endif
-  RowProductsPlain(x, ax, n, from, to);
+  RowProductsInOrder(ppNeqMatrix, x, n, from, to, ax);
 }
 
 // The two kernels of the factorizations and solves, in two orders: the reference order (two

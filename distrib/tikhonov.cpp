@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "distrib/globals.h"
 #include "distrib/model_families.h"
 #include "distrib/nnls_normal.h"
@@ -22,6 +18,7 @@
 #include "lamm/model_properties.h"
 #include "lammsystems/globals.h"
 #include "numerics/roots.h"
+#include "numerics/row_products.h"
 #include "numerics/statistics.h"
 #include "numerics/transpose8.h"
 #include "platform/core/dialog_host.h"
@@ -279,60 +276,6 @@ __attribute__((target("avx512f,avx512vl"))) int RowSumsEightLanes(double* const*
   for (; i0 + 7 <= m; i0 += 8) RowSumGroup<1>(A, x, m, i0, row);
   return i0;
 }
-
-// s += the products of the four rows r[0..3] at columns j..j+3 with x[j..j+3], one row to a lane,
-// column after column: the rows' four loads turned into their four columns in registers.
-__attribute__((target("avx2"), always_inline)) inline __m256d AddFourColumns(__m256d s,
-                                                                             const double* const* r, int j,
-                                                                             const double* x) {
-  const __m256d r0 = _mm256_loadu_pd(r[0] + j), r1 = _mm256_loadu_pd(r[1] + j);
-  const __m256d r2 = _mm256_loadu_pd(r[2] + j), r3 = _mm256_loadu_pd(r[3] + j);
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-  s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_set1_pd(x[j])));
-  s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute2f128_pd(t1, t3, 0x20), _mm256_set1_pd(x[j + 1])));
-  s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute2f128_pd(t0, t2, 0x31), _mm256_set1_pd(x[j + 2])));
-  s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_permute2f128_pd(t1, t3, 0x31), _mm256_set1_pd(x[j + 3])));
-  return s;
-}
-
-// s += the products of the four rows r[0..3] at column j with x[j].
-__attribute__((target("avx2"), always_inline)) inline __m256d AddOneColumn(__m256d s, const double* const* r,
-                                                                           int j, const double* x) {
-  const __m256d c = _mm256_set_pd(r[3][j], r[2][j], r[1][j], r[0][j]);
-  return _mm256_add_pd(s, _mm256_mul_pd(c, _mm256_set1_pd(x[j])));
-}
-
-// RowSumsEightLanes where the processor has only 256-bit registers: four rows to a register, two
-// registers of rows side by side, each row summed from zero in column order (a product, then its
-// sum); returns the first row left.
-__attribute__((target("avx2"))) int RowSumsFourLanes(double* const* A, const double* x, int m, double* row) {
-  int i0 = 1;
-  for (; i0 + 7 <= m; i0 += 8) {
-    const double* const* r = A + i0;
-    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd();
-    int j = 1;
-    for (; j + 3 <= m; j += 4) {
-      s0 = AddFourColumns(s0, r, j, x);
-      s1 = AddFourColumns(s1, r + 4, j, x);
-    }
-    for (; j <= m; ++j) {
-      s0 = AddOneColumn(s0, r, j, x);
-      s1 = AddOneColumn(s1, r + 4, j, x);
-    }
-    _mm256_storeu_pd(row + i0, s0);
-    _mm256_storeu_pd(row + i0 + 4, s1);
-  }
-  for (; i0 + 3 <= m; i0 += 4) {
-    const double* const* r = A + i0;
-    __m256d s = _mm256_setzero_pd();
-    int j = 1;
-    for (; j + 3 <= m; j += 4) s = AddFourColumns(s, r, j, x);
-    for (; j <= m; ++j) s = AddOneColumn(s, r, j, x);
-    _mm256_storeu_pd(row + i0, s);
-  }
-  return i0;
-}
 #endif
 
 }  // namespace
@@ -349,13 +292,14 @@ double NormalEquationsChi2() {
 #if defined(RAVLEN_HAS_TRANSPOSE8)
   // Eight rows' sums side by side where the processor has 512-bit registers: the same sums.
   static const bool eight = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  // Four rows side by side where it has 256-bit ones: the same sums again.
-  static const bool four = __builtin_cpu_supports("avx2");
   if (eight && !plainChi2Forced.load(std::memory_order_relaxed))
     i = RowSumsEightLanes(ppNeqMatrix, x, m, rows.data());
-  else if (four && !plainChi2Forced.load(std::memory_order_relaxed))
-    i = RowSumsFourLanes(ppNeqMatrix, x, m, rows.data());
 #endif
+  // The rows left, four side by side where the processor has AVX2: the same sums again.
+  if (!plainChi2Forced.load(std::memory_order_relaxed)) {
+    RowProductsInOrder(ppNeqMatrix, x, m, i, m + 1, rows.data());
+    i = m + 1;
+  }
   for (; i <= m; ++i) {
     double row = 0;
     for (int j = 1; j <= m; ++j) row += ppNeqMatrix[i][j] * x[j];
