@@ -18,7 +18,8 @@
 //     substitution after it) with the factors formed in one pass or in separate passes;
 //   - BM_StaticSubstitution: one step's substitutions with a stored factorisation;
 //   - BM_LaneForm: one factorisation of the side-by-side solutions' step matrices (four species in
-//     the lanes of a vector), its time per row in "ns_per_row".
+//     the lanes of a vector), its time per row in "ns_per_row";
+//   - BM_LaneStep: one step of those solutions, its substitutions and its check apart and together.
 
 #include <benchmark/benchmark.h>
 
@@ -349,6 +350,63 @@ void BM_LaneForm(benchmark::State& state) {
       static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One step of the side-by-side solutions on "rows" rows with the matrices of BM_LaneForm, by its
+// passes: 0 the substitutions (the right-hand side formed inside them), 1 those and the step's
+// check (relative change and third difference), 2 the check alone; the time per row in
+// "ns_per_row".
+void BM_LaneStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), K = kLammLanes;
+  const bool solve = state.range(1) != 2, check = state.range(1) != 0;
+  const std::size_t size = static_cast<std::size_t>(n + 2) * K;
+  std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2), aSub(size), aDiag(size), aSup(size);
+  std::vector<double> bSub(size), bDiag(size), bSup(size), inv(size), subInv(size), gam(size);
+  std::vector<double> old(size), c(size), cm1(size), cm2(size);
+  const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
+  for (int i = 1; i <= n; ++i) {
+    const double r = kM + (i - 1) * h;
+    mSub[i] = r * h / 6;
+    mDiag[i] = 2 * r * h / 3;
+    mSup[i] = r * h / 6;
+    for (int k = 0; k < K; ++k) {
+      const double s = (3 + k) * 1e-13, D = (5 + k) * 1e-7, w2s = omega * omega * s;
+      aSub[i * K + k] = w2s * r * r / 2 - D * r / h;
+      aDiag[i * K + k] = 2 * D * r / h;
+      aSup[i * K + k] = -w2s * r * r / 2 - D * r / h;
+      // A boundary half way down the window, the older profiles a little behind it.
+      const double x = (i - 0.5 * n) / (0.05 * n);
+      old[i * K + k] = 0.5 * std::erfc(-x);
+      cm1[i * K + k] = 0.5 * std::erfc(-x - 0.01);
+      cm2[i * K + k] = 0.5 * std::erfc(-x - 0.02);
+    }
+  }
+  LaneKernels().form(10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2, aSub.data(),
+                     aDiag.data(), aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(),
+                     subInv.data(), gam.data());
+  int lo[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  double active[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  const double coef[6] = {0.1, 0.1, 0.1, 0.05, 0.05, 0.03};
+  // The check alone reads a solved step.
+  LaneRowStats solved;
+  LaneKernels().solveStep(1, n, bSub.data(), bDiag.data(), bSup.data(), old.data(), inv.data(), subInv.data(),
+                          gam.data(), c.data(), &solved, 5);
+  for (auto _ : state) {
+    LaneRowStats stats = solved;
+    if (solve)
+      LaneKernels().solveStep(1, n, bSub.data(), bDiag.data(), bSup.data(), old.data(), inv.data(),
+                              subInv.data(), gam.data(), c.data(), &stats, 5);
+    if (check) {
+      double third = 0;
+      bool negative = false;
+      benchmark::DoNotOptimize(LaneKernels().checkStep(lo, n, c.data(), old.data(), cm1.data(), cm2.data(),
+                                                       stats.max, stats.min, 1.0, 0.0, active, 0.5, 1e300, 1,
+                                                       n - 1, coef, &third, &negative));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_row"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
 void BM_MovingHat(benchmark::State& state) { BM_LammSolve(state, true); }
 
@@ -372,6 +430,7 @@ BENCHMARK(BM_HatPeriodStep)->ArgName("lanes")->Arg(0)->Arg(1);
 BENCHMARK(BM_StaticFactorisation)->ArgNames({"onePass", "rows"})->ArgsProduct({{0, 1}, {318, 1000}});
 BENCHMARK(BM_StaticSubstitution)->Arg(318)->Arg(1000);
 BENCHMARK(BM_LaneForm)->ArgName("rows")->Arg(40)->Arg(200)->Arg(1000);
+BENCHMARK(BM_LaneStep)->ArgNames({"rows", "passes"})->ArgsProduct({{141, 400}, {0, 1, 2}});
 BENCHMARK(BM_StaticGrid)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingHat)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
