@@ -319,81 +319,86 @@ void BM_StaticSubstitution(benchmark::State& state) {
   }
 }
 
-// One factorisation by the side-by-side solutions' kernel of "rows" rows of the Crank-Nicolson
-// matrices of four species (3-6 S, 5e-7-8e-7 cm^2/s, 50000 rpm, steps of 10 s) on a uniform grid
-// of the column with the mass matrix of linear elements.
-void BM_LaneForm(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0)), K = kLammLanes;
-  const std::size_t size = static_cast<std::size_t>(n + 2) * K;
-  std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2), aSub(size), aDiag(size), aSup(size);
-  std::vector<double> bSub(size), bDiag(size), bSup(size), inv(size), subInv(size), gam(size);
-  const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
-  for (int i = 1; i <= n; ++i) {
-    const double r = kM + (i - 1) * h;
-    mSub[i] = r * h / 6;
-    mDiag[i] = 2 * r * h / 3;
-    mSup[i] = r * h / 6;
-    for (int k = 0; k < K; ++k) {
-      const double s = (3 + k) * 1e-13, D = (5 + k) * 1e-7, w2s = omega * omega * s;
-      aSub[i * K + k] = w2s * r * r / 2 - D * r / h;
-      aDiag[i * K + k] = 2 * D * r / h;
-      aSup[i * K + k] = -w2s * r * r / 2 - D * r / h;
+// The Crank-Nicolson matrices of four species (3-6 S, 5e-7-8e-7 cm^2/s, 50000 rpm, steps of 10 s)
+// on a uniform grid of n rows over the column, with the mass matrix of linear elements, in the
+// side-by-side solutions' layout (four lanes per row), and the arrays of their factorisation.
+struct LaneSystem {
+  static constexpr int K = kLammLanes;
+  int n;
+  std::vector<double> mSub, mDiag, mSup, aSub, aDiag, aSup, bSub, bDiag, bSup, inv, subInv, gam;
+
+  explicit LaneSystem(int rows) : n(rows) {
+    const std::size_t size = static_cast<std::size_t>(n + 2) * K;
+    for (auto* v : {&mSub, &mDiag, &mSup}) v->assign(n + 2, 0.0);
+    for (auto* v : {&aSub, &aDiag, &aSup, &bSub, &bDiag, &bSup, &inv, &subInv, &gam}) v->assign(size, 0.0);
+    const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
+    for (int i = 1; i <= n; ++i) {
+      const double r = kM + (i - 1) * h;
+      mSub[i] = r * h / 6;
+      mDiag[i] = 2 * r * h / 3;
+      mSup[i] = r * h / 6;
+      for (int k = 0; k < K; ++k) {
+        const double s = (3 + k) * 1e-13, D = (5 + k) * 1e-7, w2s = omega * omega * s;
+        aSub[i * K + k] = w2s * r * r / 2 - D * r / h;
+        aDiag[i * K + k] = 2 * D * r / h;
+        aSup[i * K + k] = -w2s * r * r / 2 - D * r / h;
+      }
     }
   }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(LaneKernels().form(
-        10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2, aSub.data(), aDiag.data(),
-        aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(), subInv.data(), gam.data()));
-    benchmark::ClobberMemory();
+  int Form() {
+    return LaneKernels().form(10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2,
+                              aSub.data(), aDiag.data(), aSup.data(), bSub.data(), bDiag.data(), bSup.data(),
+                              inv.data(), subInv.data(), gam.data());
   }
-  state.counters["ns_per_row"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  void SolveStep(const double* old, double* c, LaneRowStats* stats) const {
+    LaneKernels().solveStep(1, n, bSub.data(), bDiag.data(), bSup.data(), old, inv.data(), subInv.data(),
+                            gam.data(), c, stats, 5);
+  }
+};
+
+void SetNsPerRow(benchmark::State& state, int rows) {
+  state.counters["ns_per_row"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * rows,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// One step of the side-by-side solutions on "rows" rows with the matrices of BM_LaneForm, by its
-// passes: 0 the substitutions (the right-hand side formed inside them), 1 those and the step's
-// check (relative change and third difference), 2 the check alone; the time per row in
-// "ns_per_row".
+// One factorisation by the side-by-side solutions' kernel of the LaneSystem of "rows" rows.
+void BM_LaneForm(benchmark::State& state) {
+  LaneSystem sys(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sys.Form());
+    benchmark::ClobberMemory();
+  }
+  SetNsPerRow(state, sys.n);
+}
+
+// One step of the side-by-side solutions on the LaneSystem of "rows" rows, by its passes: 0 the
+// substitutions (the right-hand side formed inside them), 1 those and the step's check (relative
+// change and third difference), 2 the check alone; the time per row in "ns_per_row".
 void BM_LaneStep(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0)), K = kLammLanes;
+  LaneSystem sys(static_cast<int>(state.range(0)));
+  const int n = sys.n, K = LaneSystem::K;
   const bool solve = state.range(1) != 2, check = state.range(1) != 0;
   const std::size_t size = static_cast<std::size_t>(n + 2) * K;
-  std::vector<double> mSub(n + 2), mDiag(n + 2), mSup(n + 2), aSub(size), aDiag(size), aSup(size);
-  std::vector<double> bSub(size), bDiag(size), bSup(size), inv(size), subInv(size), gam(size);
   std::vector<double> old(size), c(size), cm1(size), cm2(size);
-  const double h = (kB - kM) / (n - 1), omega = 50000 * 2 * M_PI / 60;
-  for (int i = 1; i <= n; ++i) {
-    const double r = kM + (i - 1) * h;
-    mSub[i] = r * h / 6;
-    mDiag[i] = 2 * r * h / 3;
-    mSup[i] = r * h / 6;
+  for (int i = 1; i <= n; ++i)
     for (int k = 0; k < K; ++k) {
-      const double s = (3 + k) * 1e-13, D = (5 + k) * 1e-7, w2s = omega * omega * s;
-      aSub[i * K + k] = w2s * r * r / 2 - D * r / h;
-      aDiag[i * K + k] = 2 * D * r / h;
-      aSup[i * K + k] = -w2s * r * r / 2 - D * r / h;
       // A boundary half way down the window, the older profiles a little behind it.
       const double x = (i - 0.5 * n) / (0.05 * n);
       old[i * K + k] = 0.5 * std::erfc(-x);
       cm1[i * K + k] = 0.5 * std::erfc(-x - 0.01);
       cm2[i * K + k] = 0.5 * std::erfc(-x - 0.02);
     }
-  }
-  LaneKernels().form(10, 1, n, mSub.data(), mDiag.data(), mSup.data(), mSub[n], mDiag[n] / 2, aSub.data(),
-                     aDiag.data(), aSup.data(), bSub.data(), bDiag.data(), bSup.data(), inv.data(),
-                     subInv.data(), gam.data());
+  sys.Form();
   int lo[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   double active[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   const double coef[6] = {0.1, 0.1, 0.1, 0.05, 0.05, 0.03};
   // The check alone reads a solved step.
   LaneRowStats solved;
-  LaneKernels().solveStep(1, n, bSub.data(), bDiag.data(), bSup.data(), old.data(), inv.data(), subInv.data(),
-                          gam.data(), c.data(), &solved, 5);
+  sys.SolveStep(old.data(), c.data(), &solved);
   for (auto _ : state) {
     LaneRowStats stats = solved;
-    if (solve)
-      LaneKernels().solveStep(1, n, bSub.data(), bDiag.data(), bSup.data(), old.data(), inv.data(),
-                              subInv.data(), gam.data(), c.data(), &stats, 5);
+    if (solve) sys.SolveStep(old.data(), c.data(), &stats);
     if (check) {
       double third = 0;
       bool negative = false;
@@ -403,8 +408,7 @@ void BM_LaneStep(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_row"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetNsPerRow(state, n);
 }
 
 void BM_StaticGrid(benchmark::State& state) { BM_LammSolve(state, false); }
