@@ -6,6 +6,7 @@
 #include "fit/engine_entries.h"
 #include "fit/error_surfaces.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/evaluation_steps.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_info.h"
 #include "fit/globals.h"
@@ -68,9 +69,12 @@ float RefitForErrorSurface(float tolerance) {
   SimplexRun run(n);
   float previous = run.FirstRun(kRefitSimplexTolerance, counter);
   std::vector<float> kept = FitVectorEntries();
-  while (!FitRun().bAbortFit && !std::isnan(previous)) {
+  // A run whose every vertex failed (not a number) or was refused as outside the model's domain
+  // cannot move: the best finite point (at first the starting point) stands.
+  auto stuck = [](float value) { return std::isnan(value) || value == kOutsideDomainObjective; };
+  while (!FitRun().bAbortFit && !stuck(previous)) {
     const float current = run.Restart(kRefitSimplexTolerance, counter);
-    if (std::isnan(current)) break;  // every vertex failed: the best finite point stands
+    if (stuck(current)) break;
     std::vector<float> now = FitVectorEntries();
     const bool done = RefitConverged(tolerance, previous, current, kept, now);
     previous = current;

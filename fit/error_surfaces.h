@@ -36,8 +36,10 @@
 // around its best vertex until the rmsd and every fit-vector entry stay within `tolerance` (relative)
 // between two runs (entries at or below 0.001, or changed by at most 0.001 in absolute value, pass;
 // an entry kept at 0 passes when the new value is not above `tolerance`), the best point
-// evaluated once more and the data set's parameter file written (SaveBestParams).  bFitInProgress
-// is not set.  nFitStepCount counts the simplex runs.
+// evaluated once more and the data set's parameter file written (SaveBestParams).  A run whose
+// every vertex gives no number, or lies outside the model's domain (kOutsideDomainObjective,
+// returned then), ends the restarts at the best finite point so far.  bFitInProgress is not set.
+// nFitStepCount counts the simplex runs.
 float RefitForErrorSurface(float tolerance);
 // The refit the tools call, with the tolerance they ask for; tests install a function of the held
 // values in its place.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/evaluation_hooks.h"
+#include "fit/evaluation_steps.h"
 #include "fit/fit_info.h"
 #include "fit/fit_scope.h"
 #include "fit/floating_parameters.h"
@@ -40,6 +41,10 @@ constexpr float kSimplexTolerance = 0.0005f;
 // restart that still gains a tenth of that is still on its way down a valley; the restarts go on
 // until one gains less than 0.02 % of the rmsd.
 constexpr float kRmsdShare = 0.02f;
+
+// The simplex found no trial point inside the model's domain (TrialOutsideDomain).
+constexpr const char* kEveryTrialRefused =
+    "fit stopped: every trial point has a floating molar mass at or below 0 - enter positive molar masses";
 
 void ErrorMessage(const char* text) {
   PlayErrorSound();
@@ -88,11 +93,17 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   std::vector<float> kept = run.Snapshot();
   const std::vector<float> scales = run.SnapshotScales();
   std::vector<float> lastFinite(run.best(), run.best() + n + 1);
-  bool failed = std::isnan(previous);
-  while (!failed && !FitRun().bAbortFit) {
+  // A run without a value (every vertex's not a number) or without a point inside the model's
+  // domain (every vertex refused) cannot move: the restarts around it would go on for ever.
+  bool failed = std::isnan(previous), refused = previous == kOutsideDomainObjective;
+  while (!failed && !refused && !FitRun().bAbortFit) {
     const float current = run.Restart(kSimplexTolerance, counter);
     if (std::isnan(current)) {
       failed = true;
+      break;
+    }
+    if (current == kOutsideDomainObjective) {
+      refused = true;
       break;
     }
     lastFinite.assign(run.best(), run.best() + n + 1);
@@ -104,7 +115,7 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   }
   // A simplex that ended by its restart test is polished where it stands (simplex_polish.h).
   std::vector<float> end(run.best(), run.best() + n + 1);
-  if (!failed && !FitRun().bAbortFit) {
+  if (!failed && !refused && !FitRun().bAbortFit) {
     float value = previous;
     const PolishEnd polish = PolishSimplexEndPoint(end.data(), n, value);
     szFitPolishReport = PolishReportLine(polish, previous, value);
@@ -115,16 +126,17 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
     SerialFitRun().bFitInterrupted = 1;
     FitRun().bAbortFit = 0;
   }
-  if (failed) {
-    // Every vertex gave a value that is not a number: the last finite best point stands.
+  if (failed || refused) {
+    // Every vertex gave a value that is not a number, or lay outside the model's domain: the last
+    // finite best point (at first the starting point) stands.
     ApplyFloatingVertex(lastFinite.data(), n);
     if (SerialFitRun().bSerialFitRunning)
       SerialFitRun().nSerialFitError = 10;
     else
-      ErrorBox("fit stopped: the model gave no finite rmsd", 0);
+      ErrorBox(failed ? "fit stopped: the model gave no finite rmsd" : kEveryTrialRefused, 0);
   }
-  if (!failed) ApplyFloatingVertex(end.data(), n);
-  SimplexSim(failed ? lastFinite.data() : end.data());
+  if (!failed && !refused) ApplyFloatingVertex(end.data(), n);
+  SimplexSim(failed || refused ? lastFinite.data() : end.data());
   scope.End();
   if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();

@@ -23,7 +23,9 @@
 // True when a fit ran (also when stopped, or when nothing floats: then nothing is evaluated);
 // false when the prerequisites failed.  A best value that is not a number ends the restarts with
 // the best finite point applied and "fit stopped: the model gave no finite rmsd" in the error box
-// (nSerialFitError = 10 during a batch fit).
+// (nSerialFitError = 10 during a batch fit); a run whose every vertex the objective refused as
+// outside the model's domain (a floating molar mass at or below 0 in the Fit-M-and-s mode) ends
+// them alike, the message naming the molar masses.
 //
 // The settings are one value the Fit command builds once (DiscreteFitSettingsFromGlobals) and the
 // simplex driver reads instead of the stored state; annealing and Marquardt-Levenberg set up from

@@ -109,6 +109,15 @@ void DeriveOligomerEntries() {
   }
 }
 
+// A key or bStopRequest becomes bAbortFit: the next evaluations return 1e10 at once.
+void TakeStopRequest() {
+  if (KeyWasPressed()) bStopRequest = 1;
+  if (bStopRequest) {
+    bStopRequest = 0;
+    FitRun().bAbortFit = 1;
+  }
+}
+
 void ShowEvaluationStatus() {
   char text[96];
   if (bMarquardtLevenberg)
@@ -148,9 +157,11 @@ float SimplexSim(float* v) {
   }
   FitRun().nFitEvalCount += 1;
   FitRun().nSimCount += 1;
-  // Refused before any solution starts: the simplex and the annealing turn away from it.
+  // Refused before any solution starts: the simplex and the annealing turn away from it.  A key
+  // or a stop request still ends the fit, however many trials in a row are refused.
   if (TrialOutsideDomain()) {
     WriteDebugLog(" --> SimplexSim outside the model's domain");
+    TakeStopRequest();
     return kOutsideDomainObjective;
   }
   ShowEvaluationStatus();
@@ -158,11 +169,7 @@ float SimplexSim(float* v) {
     pfnRunDiscreteSed();
   else
     RunDiscreteSed();
-  if (KeyWasPressed()) bStopRequest = 1;
-  if (bStopRequest) {
-    bStopRequest = 0;
-    FitRun().bAbortFit = 1;
-  }
+  TakeStopRequest();
   const float r = CalculateRmsd();
   WriteDebugLog(" --> SimplexSim DONE");
   return r;

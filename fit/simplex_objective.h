@@ -24,7 +24,9 @@
 // rate or limit in the coordinate itself.  1-2-4 and 1-4-8 derive entries 2 and 12 from entry 1.
 // nFitEvalCount and nSimCount count the evaluation; the status line "s%d, step #%d    " goes to
 // (10, 30).  A key (KeyWasPressed) or bStopRequest is turned into bAbortFit after the
-// evaluation: this evaluation still returns its rmsd, the next ones 1e10.
+// evaluation: this evaluation still returns its rmsd, the next ones 1e10.  A trial outside the
+// model's domain (TrialOutsideDomain, evaluation_steps.h) is refused with kOutsideDomainObjective
+// before anything is simulated, and its key or stop request taken as after an evaluation.
 float SimplexSim(float* vector);
 
 // Fills vertices 2..n+1 of simplex (rows 1..n+1, columns 1..n) around vertex 1: each coordinate

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fit/evaluation_steps.h"
 #include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/nelder_mead.h"
@@ -85,12 +86,20 @@ class SimplexRun {
   }
 
   // The first vertex with the smallest value becomes the model's point; its value is returned.
-  // A value that is not a number is never chosen while a finite one exists.
+  // Neither a value that is not a number nor a point the objective refused as outside the model's
+  // domain (kOutsideDomainObjective) is ever chosen: with no other vertex nothing is applied, and
+  // the value is kOutsideDomainObjective when some vertex was refused, else not a number.
   float ApplyBest() {
     int b = 0;
-    for (int i = 1; i <= n_ + 1; ++i)
+    bool refused = false;
+    for (int i = 1; i <= n_ + 1; ++i) {
+      if (y_[i] >= kOutsideDomainObjective) {
+        refused = true;
+        continue;
+      }
       if (!std::isnan(y_[i]) && (b == 0 || y_[i] < y_[b])) b = i;
-    if (b == 0) return std::nanf("");
+    }
+    if (b == 0) return refused ? kOutsideDomainObjective : std::nanf("");
     ApplyFloatingVertex(p_[b], n_);
     for (int j = 1; j <= n_; ++j) best_[j] = p_[b][j];
     return y_[b];

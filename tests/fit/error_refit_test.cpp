@@ -14,8 +14,11 @@
 #include "fit/engine_entries.h"
 #include "fit/error_surfaces.h"
 #include "fit/evaluation_hooks.h"
+#include "fit/evaluation_steps.h"
+#include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/model_parameters.h"
+#include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
 #include "numerics/random.h"
 #include "platform/core/computation_state.h"
@@ -133,6 +136,27 @@ TEST_F(ErrorRefit, FloatingParametersAreRefittedToTheirBestAtTheHeldValue) {
     EXPECT_EQ(saves.back(), false) << "the parameter file of the refit's state";
     EXPECT_NEAR(CalculateRmsd(), r, 1e-3 * r) << "the fitted curves belong to the refit";
   }
+}
+
+// A floating molar mass held at 0 in the Fit-M-and-s mode puts every vertex outside the model's
+// domain: the restarts, each around another of the tied refused vertices, went on for ever.  The
+// refit now ends after its first run and returns the refusal's value, nothing simulated.
+TEST_F(ErrorRefit, ARefitWithEveryTrialOutsideTheDomainEndsAtItsStart) {
+  int shown = 0;  // a refit that still wanders is stopped instead of hanging the test
+  const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([&](float* best, int n, float) {
+    ApplyFloatingVertex(best, n);
+    if (++shown > 5000) FitRun().bAbortFit = 1;
+  });
+  bFitMAndS = 1;
+  pFitParams[1] = 0;  // the molar mass of species 1
+  pFitParams[5] = 2, pFitParams[9] = 1.3f;
+  pbFitParams[1] = pbFitParams[9] = 1;
+  EXPECT_EQ(RefitForErrorSurface(xFitTolerance), kOutsideDomainObjective);
+  EXPECT_LT(shown, 10);
+  EXPECT_EQ(evaluations, 0);
+  EXPECT_EQ(pFitParams[1], 0.0f);
+  EXPECT_EQ(pFitParams[9], 1.3f) << "the start stands";
+  SetSimplexBestVertexDisplay(keptDisplay);
 }
 
 TEST_F(ErrorRefit, RefusedPrerequisitesGiveZeroAfterTheirMessage) {

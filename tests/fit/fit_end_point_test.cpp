@@ -21,13 +21,16 @@
 #include "fit/evaluation_steps.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_report.h"
+#include "fit/floating_parameters.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/model_parameters.h"
+#include "fit/nelder_mead.h"
 #include "fit/rmsd.h"
 #include "fit/simplex_objective.h"
 #include "lamm/globals.h"
 #include "numerics/random.h"
+#include "platform/core/error_box.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
@@ -441,10 +444,83 @@ TEST_F(FitEndPoint, TheObjectiveRefusesATrialMassAtOrBelowZeroWithoutSimulating)
     EXPECT_EQ(SimplexSim(v), kOutsideDomainObjective) << m;
   }
   EXPECT_EQ(evaluations, 0);
+  // A key or a stop request during refused trials ends the fit as after an evaluation.
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "key" : "stop request");
+    FitRun().bAbortFit = 0;
+    if (key)
+      platform::NotePolledKey('A', 'a');
+    else
+      bStopRequest = 1;
+    float refused[] = {0, 0};
+    EXPECT_EQ(SimplexSim(refused), kOutsideDomainObjective);
+    EXPECT_EQ(FitRun().bAbortFit, 1);
+    EXPECT_EQ(bStopRequest, 0);
+    platform::ClearPolledKeys();
+  }
+  FitRun().bAbortFit = 0;
+  EXPECT_EQ(evaluations, 0);
   float v[] = {0, 50000};
   EXPECT_LT(SimplexSim(v), kOutsideDomainObjective);
   EXPECT_EQ(evaluations, 1);
   bFitMAndS = 0;
+}
+
+// "Fit M and s" leaves a component without a molar mass at 0; floated from there, every vertex of
+// the simplex lies outside the model's domain.  Every trial is refused with the same value, so the
+// run ends at once on a tie and its restarts, each around another of the tied vertices, wandered
+// for ever without simulating or reading the keyboard.  The fit now ends after its first run with
+// its message (a batch fit with error 10), nothing simulated but the final evaluation, and the
+// starting point standing.
+TEST_F(FitEndPoint, AFitWhoseEveryTrialMassIsAtOrBelowZeroEndsWithTheStartStanding) {
+  MakeTwoSpecies(kSigma, 42);
+  std::vector<std::string> boxes;
+  const platform::ErrorBoxHandler keptBox =
+      platform::SetErrorBoxHandler([&](const std::string& text, bool) { boxes.push_back(text); });
+  // A fit that still wanders is stopped after many runs instead of hanging the test.
+  int shown = 0;
+  const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([&](float* best, int n, float) {
+    ApplyFloatingVertex(best, n);
+    if (++shown > 5000) FitRun().bAbortFit = 1;
+  });
+  int evaluations = 0;
+  pfnRunDiscreteSed = [&] {
+    ++evaluations;
+    RunDiscreteSed();
+  };
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "interactive");
+    Start(6.0f, 0);
+    bFitMAndS = 1;
+    const float mass[] = {0, 0, 150000}, s[] = {0, 4, 7};
+    for (int c = 1; c <= 2; ++c) {
+      pMorD[c] = mass[c];
+      pS[c] = s[c];
+    }
+    CopyParamsToFitVector();
+    const std::vector<float> start(pFitParams + 1, pFitParams + nFitParams + 1);
+    boxes.clear();
+    shown = evaluations = 0;
+    SerialFitRun().bSerialFitRunning = batch;
+    SerialFitRun().nSerialFitError = 0;
+    ASSERT_TRUE(FitDiscreteModel());
+    EXPECT_LT(shown, 10) << "the restarts ended";
+    EXPECT_EQ(evaluations, 0) << "nothing simulated at a mass of 0";
+    if (batch) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(SerialFitRun().nSerialFitError, 10);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("molar mass at or below 0"), std::string::npos) << boxes[0];
+    }
+    EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + nFitParams + 1), start);
+    EXPECT_EQ(pMorD[1], 0.0f);
+    EXPECT_EQ(pS[2], 7.0f);
+  }
+  SerialFitRun().bSerialFitRunning = 0;
+  SerialFitRun().nSerialFitError = 0;
+  SetSimplexBestVertexDisplay(keptDisplay);
+  platform::SetErrorBoxHandler(keptBox);
 }
 
 }  // namespace
