@@ -128,7 +128,35 @@ std::string IntegralText(float x1, float x2, float y1, float y2, float a, float 
 
 // ---- Peak labels --------------------------------------------------------------------------------
 
+namespace {
+
+// The paint takes the labels away, and a paint can run inside any drawing: the first drawing
+// context after an invalidation paints what is pending.  While a routine below holds a label, such
+// a paint only marks the labels for going, and the routine takes them away when it is done, so
+// that no label is deleted under the routine that is drawing it.
+int labelsHeld = 0;
+bool labelsGoAfterUse = false;
+
+class HeldLabels {
+ public:
+  HeldLabels() { ++labelsHeld; }
+  ~HeldLabels() {
+    if (--labelsHeld > 0 || !labelsGoAfterUse) return;
+    labelsGoAfterUse = false;
+    DestroyPeakButtons(nullptr);
+  }
+  HeldLabels(const HeldLabels&) = delete;
+  HeldLabels& operator=(const HeldLabels&) = delete;
+};
+
+}  // namespace
+
 void DestroyPeakButtons(CommandWindow* w) {
+  if (labelsHeld > 0) {
+    labelsGoAfterUse = true;
+    return;
+  }
+  const HeldLabels held;
   if (nPeakLabels > 0) {
     for (int k = 10; k >= 1; --k) {
       pPeakSw[k] = pPeakArea[k] = pPeakFraction[k] = 0;
@@ -145,6 +173,9 @@ void DestroyPeakButtons(CommandWindow* w) {
 
 void ShowPeakLabels(CommandWindow& w) {
   if (nPeakLabels >= 1) DestroyPeakButtons(&w);
+  // A paint still pending would take the new labels away: it comes first.
+  w.PaintPending();
+  const HeldLabels held;
   bPeakInfoShown = 0;
   if (!pDistributionPlot || !DistPlotCurves().pDistCurve || bMCDTransformed) return;
   bool labelled[11];
@@ -172,6 +203,7 @@ void ShowPeakLabels(CommandWindow& w) {
 
 void ShowPeakInfoAtCursor(CommandWindow& w, int k) {
   if (k < 1 || k > nPeakLabels || k > 10 || !apPeakLabelButtons[k]) return;
+  const HeldLabels held;
   CScreenButton* label = apPeakLabelButtons[k];
   label->Show(w);
   WaitSeconds(0.1f);

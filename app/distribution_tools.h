@@ -22,11 +22,13 @@ class CommandWindow;
 // is transformed): a peak holding more than 0.01 % of the area gets a label "sw = %.3f S" or
 // "Mf~..." (distribution_peaks.h), 8 logical units wide per character and 20 high, centred over
 // its sw with its top 25 units above the maximum, the pixels behind it saved.  Existing labels go
-// first.
+// first, and a paint still pending is made before the labels (so that it does not take them away).
 void ShowPeakLabels(CommandWindow& window);
 // Removes the labels, last to first, clearing their slots of the peak table; with a window, the
 // pixels under each are put back (the paint, which draws everything anew, passes none).
-// nPeakLabels becomes 0 and bPeakInfoShown is cleared in any case.
+// nPeakLabels becomes 0 and bPeakInfoShown is cleared in any case.  Called while one of these
+// routines holds a label (a paint that runs inside its drawing), it removes them only once that
+// routine is done.
 void DestroyPeakButtons(CommandWindow* window);
 // The click on the label of peak k: the label shown pressed, the peak's points of the curve drawn
 // over in red, its s range highlighted in the fitted curves, the box "PEAK INFO" (the peak table's

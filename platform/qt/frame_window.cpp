@@ -681,6 +681,8 @@ QImage FrameWindow::RenderClient() {
   return backing_.copy();
 }
 
+void FrameWindow::PaintPending() { ensureBacking(); }
+
 void FrameWindow::Flush() {
   ensureBacking();
   client_->repaint();

@@ -128,6 +128,9 @@ class FrameWindow : public QMainWindow, public DrawingSurface {
   // Paints now what is pending and returns a copy of the client image (in device pixels, with its
   // device pixel ratio).
   QImage RenderClient();
+  // Paints now what is pending, as the first drawing outside the paint would: what the paint
+  // changes then comes before the caller's drawing instead of inside it.
+  void PaintPending();
   QImage& BackingImage();
   // Shows the drawn pixels on the screen now, without waiting for the event loop.
   void Flush();

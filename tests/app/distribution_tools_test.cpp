@@ -297,6 +297,40 @@ TEST_F(DistributionTools, ClickOnALabelShowsThePeaksInformationAndItsPointsInRed
   EXPECT_EQ(nPeakLabels, 0);
 }
 
+// The first drawing after an invalidation paints what is pending, and that paint takes the labels
+// away.  A load that invalidates the window and then frees the screens runs it inside the restore
+// of a label's pixels, and a click on a label inside the label's own drawing: the labels were
+// deleted under the routine that drew them (found by the sanitizer).  They now go once it is done.
+// Under AddressSanitizer a label deleted under its drawing fails this test.
+TEST_F(DistributionTools, APaintInsideALabelsDrawingTakesTheLabelsAwayOnlyAfterIt) {
+  MakeCs();
+  ASSERT_TRUE(w->SendCommand(CM_SHOW_PEAK_MW));
+  ASSERT_EQ(nPeakLabels, 3);
+  w->Invalidate();
+  DestroyPeakButtons(w);  // as the release of the screens before a load does
+  EXPECT_EQ(nPeakLabels, 0);
+  EXPECT_FALSE(w->IsInvalid()) << "the pending paint ran inside the restores";
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(apPeakLabelButtons[k], nullptr) << k;
+  // A click with a paint pending: the label lives through the click, and the paint's removal
+  // follows it.
+  ASSERT_TRUE(w->SendCommand(CM_SHOW_PEAK_MW));
+  ASSERT_NE(apPeakLabelButtons[1], nullptr);
+  testkit::FakeClock clock;
+  program.dialogs.clear();
+  w->Invalidate();
+  ShowPeakInfoAtCursor(*w, 1);
+  EXPECT_EQ(program.dialogs.asked().size(), 1u) << "the box of the peak's information";
+  EXPECT_EQ(nPeakLabels, 0);
+  EXPECT_EQ(apPeakLabelButtons[1], nullptr);
+  EXPECT_FALSE(bPeakInfoShown);
+  // Labels shown again live until the next paint, as ever.
+  ASSERT_TRUE(w->SendCommand(CM_SHOW_PEAK_MW));
+  EXPECT_EQ(nPeakLabels, 3);
+  w->Invalidate();
+  w->RenderClient();
+  EXPECT_EQ(nPeakLabels, 0);
+}
+
 // ---- Integration of a range -----------------------------------------------------------------------
 
 TEST_F(DistributionTools, IntegratedRangeIsReportedForEachKindOfModel) {

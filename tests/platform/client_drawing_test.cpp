@@ -209,6 +209,28 @@ TEST(ClientDrawing, PaintRequestWithoutEraseReachesPaintAsSuch) {
   EXPECT_EQ(w.RenderClient().pixelColor(105, 105), kWhite);  // the erase took the red square
 }
 
+// A paint that is pending runs when asked for, once, before any drawing of the caller; with none
+// pending nothing is painted.
+TEST(ClientDrawing, PaintPendingPaintsWhatIsPendingOnceBeforeTheCallersDrawing) {
+  PaintWindow w;
+  w.RenderClient();
+  w.paints.clear();
+  w.PaintPending();
+  EXPECT_TRUE(w.paints.empty());
+  w.painter = [&](DC& dc, bool, const QRect&) { dc.FillRect(QRectF(10, 10, 20, 20), kBlue); };
+  w.Invalidate();
+  ASSERT_TRUE(w.IsInvalid());
+  w.PaintPending();
+  EXPECT_EQ(w.paints.size(), 1u);
+  EXPECT_FALSE(w.IsInvalid());
+  {
+    ClientDC dc(w);  // drawing after it paints nothing more, and stays on top
+    dc->FillRect(QRectF(10, 10, 20, 20), kRed);
+  }
+  EXPECT_EQ(w.paints.size(), 1u);
+  EXPECT_EQ(At(w, 15, 15), kRed);
+}
+
 TEST(ClientDrawing, ClientSizeIsExactShownOrNot) {
   for (bool shown : {false, true}) {
     PaintWindow w;
