@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <algorithm>
 #include <atomic>
@@ -140,7 +141,13 @@ std::vector<std::string> WriteDls(const std::string& folder) {
 class StepWatchdog {
  public:
   StepWatchdog(QWidget* client, long seconds, long stopSeconds)
-      : client_(client), seconds_(seconds), stopSeconds_(stopSeconds), thread_([this] { Watch(); }) {}
+      : client_(client),
+        seconds_(seconds),
+        stopSeconds_(stopSeconds),
+        // The keyboard device that every key event names, made here on the GUI thread: made first
+        // by the watchdog's own thread, Qt never frees it (the leak checker's report).
+        keyboard_(QInputDevice::primaryKeyboard()),
+        thread_([this] { Watch(); }) {}
   ~StepWatchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -175,10 +182,9 @@ class StepWatchdog {
       const auto now = std::chrono::steady_clock::now();
       if (now - started_ >= std::chrono::seconds(stopSeconds_)) {
         // Posting is the one way into the window's queue from another thread.
-        QCoreApplication::postEvent(client_,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
-        QCoreApplication::postEvent(client_,
-                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+          QCoreApplication::postEvent(
+              client_, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, 0, 0, 0, " ", false, 1, keyboard_));
       }
       cv_.wait_for(lock, std::chrono::seconds(1));
       if (running_ && !done_ && std::chrono::steady_clock::now() >= deadline_) {
@@ -192,6 +198,7 @@ class StepWatchdog {
   }
   QWidget* client_;
   long seconds_, stopSeconds_;
+  const QInputDevice* keyboard_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool done_ = false, running_ = false;
