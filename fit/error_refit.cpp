@@ -6,7 +6,6 @@
 #include "fit/engine_entries.h"
 #include "fit/error_surfaces.h"
 #include "fit/evaluation_hooks.h"
-#include "fit/evaluation_steps.h"
 #include "fit/fit_driver.h"
 #include "fit/fit_info.h"
 #include "fit/globals.h"
@@ -69,12 +68,10 @@ float RefitForErrorSurface(float tolerance) {
   SimplexRun run(n);
   float previous = run.FirstRun(kRefitSimplexTolerance, counter);
   std::vector<float> kept = FitVectorEntries();
-  // A run whose every vertex failed (not a number) or was refused as outside the model's domain
-  // cannot move: the best finite point (at first the starting point) stands.
-  auto stuck = [](float value) { return std::isnan(value) || value == kOutsideDomainObjective; };
-  while (!FitRun().bAbortFit && !stuck(previous)) {
+  // A stuck run ends the restarts: the best finite point (at first the starting point) stands.
+  while (!FitRun().bAbortFit && !SimplexRun::Stuck(previous)) {
     const float current = run.Restart(kRefitSimplexTolerance, counter);
-    if (stuck(current)) break;
+    if (SimplexRun::Stuck(current)) break;
     std::vector<float> now = FitVectorEntries();
     const bool done = RefitConverged(tolerance, previous, current, kept, now);
     previous = current;

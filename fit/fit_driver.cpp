@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fit/evaluation_hooks.h"
-#include "fit/evaluation_steps.h"
 #include "fit/fit_info.h"
 #include "fit/fit_scope.h"
 #include "fit/floating_parameters.h"
@@ -93,17 +92,14 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   std::vector<float> kept = run.Snapshot();
   const std::vector<float> scales = run.SnapshotScales();
   std::vector<float> lastFinite(run.best(), run.best() + n + 1);
-  // A run without a value (every vertex's not a number) or without a point inside the model's
-  // domain (every vertex refused) cannot move: the restarts around it would go on for ever.
-  bool failed = std::isnan(previous), refused = previous == kOutsideDomainObjective;
-  while (!failed && !refused && !FitRun().bAbortFit) {
+  // A stuck run (every vertex without a number, or outside the model's domain) ends the restarts,
+  // which would go on for ever around it; previous then holds its value, which names the message.
+  bool stuck = SimplexRun::Stuck(previous);
+  while (!stuck && !FitRun().bAbortFit) {
     const float current = run.Restart(kSimplexTolerance, counter);
-    if (std::isnan(current)) {
-      failed = true;
-      break;
-    }
-    if (current == kOutsideDomainObjective) {
-      refused = true;
+    if (SimplexRun::Stuck(current)) {
+      stuck = true;
+      previous = current;
       break;
     }
     lastFinite.assign(run.best(), run.best() + n + 1);
@@ -115,7 +111,7 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   }
   // A simplex that ended by its restart test is polished where it stands (simplex_polish.h).
   std::vector<float> end(run.best(), run.best() + n + 1);
-  if (!failed && !refused && !FitRun().bAbortFit) {
+  if (!stuck && !FitRun().bAbortFit) {
     float value = previous;
     const PolishEnd polish = PolishSimplexEndPoint(end.data(), n, value);
     szFitPolishReport = PolishReportLine(polish, previous, value);
@@ -126,17 +122,17 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
     SerialFitRun().bFitInterrupted = 1;
     FitRun().bAbortFit = 0;
   }
-  if (failed || refused) {
+  if (stuck) {
     // Every vertex gave a value that is not a number, or lay outside the model's domain: the last
     // finite best point (at first the starting point) stands.
     ApplyFloatingVertex(lastFinite.data(), n);
     if (SerialFitRun().bSerialFitRunning)
       SerialFitRun().nSerialFitError = 10;
     else
-      ErrorBox(failed ? "fit stopped: the model gave no finite rmsd" : kEveryTrialRefused, 0);
+      ErrorBox(std::isnan(previous) ? "fit stopped: the model gave no finite rmsd" : kEveryTrialRefused, 0);
   }
-  if (!failed && !refused) ApplyFloatingVertex(end.data(), n);
-  SimplexSim(failed || refused ? lastFinite.data() : end.data());
+  if (!stuck) ApplyFloatingVertex(end.data(), n);
+  SimplexSim(stuck ? lastFinite.data() : end.data());
   scope.End();
   if (bSaveBestParamsDuringFit && FitRun().bSaveFitParamsAllowed) SaveBestParams(false);
   RequestEvaluationRepaint();

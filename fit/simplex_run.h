@@ -93,7 +93,7 @@ class SimplexRun {
     int b = 0;
     bool refused = false;
     for (int i = 1; i <= n_ + 1; ++i) {
-      if (y_[i] >= kOutsideDomainObjective) {
+      if (y_[i] == kOutsideDomainObjective) {
         refused = true;
         continue;
       }
@@ -105,6 +105,9 @@ class SimplexRun {
     return y_[b];
   }
   float* best() { return best_.data(); }
+  // A run's value (ApplyBest's) that leaves it nothing to move from: every vertex gave no number
+  // or was refused.  Restarts around such a run only wander; the drivers end them there.
+  static bool Stuck(float value) { return std::isnan(value) || value == kOutsideDomainObjective; }
   // The starting point stands as the best until a vertex with a finite value is found.
   void KeepRunStart() { start_.assign(p_[1], p_[1] + n_ + 1); }
   void KeepFirstVertex() {
