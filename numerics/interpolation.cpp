@@ -73,7 +73,9 @@ void Interpolate(int m, const Xn* x, Yn* y, int N, const XO* X, const YO* Y) {
       ++c;  // a point without a place on the grid keeps its value
       continue;
     }
-    while (d < N && X[d] <= x[c]) ++d;
+    // Past every old radius at or below x[c], and past any that is not a number: such a radius
+    // has no place either, and stopping at it would hold both indices for ever.
+    while (d < N && !(X[d] > x[c])) ++d;
   }
   if (c > m) return;
 
@@ -103,7 +105,7 @@ void InterpolateInsideDD(int m, const double* x, double* y, int N, const double*
   while (c <= m && d < N) {
     for (; c <= m && x[c] < X[d]; ++c) y[c] = lerp(d - 1, d, x[c]);
     if (c > m) return;
-    while (d < N && X[d] <= x[c]) ++d;
+    while (d < N && !(X[d] > x[c])) ++d;  // a radius that is not a number (old or new) is passed
   }
   for (; c <= m && x[c] <= X[N]; ++c) y[c] = lerp(N - 1, N, x[c]);
 }

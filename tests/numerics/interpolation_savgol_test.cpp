@@ -179,6 +179,49 @@ TEST(InterpolateCurve, NotANumberAbscissaIsPassedOverWithoutHanging) {
   EXPECT_FLOAT_EQ(y[5], 10 * x[5]);
 }
 
+// Old radii that are not numbers (a solver's grid gone wrong): every variant ends, a new point
+// between two numbered old radii gets the line through them, and one next to a radius without a
+// number gets no value that looks like one.  Before, such a radius held the walk over the old grid
+// at the same place for ever.
+TEST(InterpolateCurve, OldRadiiThatAreNotNumbersEndTheWalkOverThem) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<int> nanAt;  // old radii made not numbers
+  };
+  const Case cases[] = {{"one interior radius", {5}},
+                        {"every interior radius (only the ends numbers)", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                        {"the last radius", {12}}};
+  for (const Case& k : cases) {
+    std::vector<double> X(13), Y(13);
+    for (int i = 1; i <= 12; ++i) X[i] = i, Y[i] = 10.0 * i;
+    for (int i : k.nanAt) X[i] = nan;
+    const auto numbered = [&](double at) {
+      const int below = static_cast<int>(std::floor(at));
+      return below >= 1 && below + 1 <= 12 && !std::isnan(X[below]) && !std::isnan(X[below + 1]);
+    };
+    std::vector<float> x = OneBased(Range(1.5f, 11.5f, 1));
+    const int m = static_cast<int>(x.size()) - 1;
+    std::vector<float> fd(x.size(), -1), added(x.size(), 0);
+    InterpolateCurveFD(m, x.data(), fd.data(), 12, X.data(), Y.data());
+    AddInterpolatedCurveFD(m, x.data(), added.data(), 12, X.data(), Y.data());
+    std::vector<double> xd(x.begin(), x.end()), inside(x.size(), -1);
+    InterpolateInsideDD(m, xd.data(), inside.data(), 12, X.data(), Y.data());
+    for (int c = 1; c <= m; ++c) {
+      if (numbered(x[c])) {
+        EXPECT_FLOAT_EQ(fd[c], 10 * x[c]) << k.name << " at " << x[c];
+        EXPECT_FLOAT_EQ(added[c], 10 * x[c]) << k.name << " at " << x[c];
+        EXPECT_DOUBLE_EQ(inside[c], 10 * xd[c]) << k.name << " at " << x[c];
+      } else {
+        // Untouched, or not a number: never a finite value other than the untouched one.
+        EXPECT_TRUE(fd[c] == -1 || std::isnan(fd[c])) << k.name << " at " << x[c] << ": " << fd[c];
+        EXPECT_TRUE(inside[c] == -1 || std::isnan(inside[c]))
+            << k.name << " at " << x[c] << ": " << inside[c];
+      }
+    }
+  }
+}
+
 // The monotone cubic: on a smooth curve (a boundary-like erf on an uneven grid) its error falls
 // with the third power of the spacing, far below the straight line's second; on a step it stays
 // between the neighbouring old values (monotone, no undershoot below 0); outside the old range it
