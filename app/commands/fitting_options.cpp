@@ -10,6 +10,7 @@
 #include "app/preferences.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
+#include "fit/model_mapping.h"
 #include "fit/model_parameters.h"
 #include "lamm/globals.h"
 #include "numerics/globals.h"
@@ -103,9 +104,14 @@ void ToggleFitMAndS(CommandWindow& w) {
   bFitMAndS = bFitMAndS ? 0 : 1;
   w.CheckMenuItem(CM_FIT_M_AND_S, bFitMAndS != 0);
   CopyFitVectorToParams();
-  for (int c = 1; c <= nComponents; ++c) {
-    const float x = pMorD[c];
-    pMorD[c] = x > 0 ? std::fabs(pS[c]) * 1e-6f * RT / ((1 - VBARRHO) * x) : 0.0f;
+  // A continuous model keeps its grid, confidence level, vbar, hydration, density and viscosity in
+  // the components' places: none of them is a molar mass or a diffusion coefficient to convert
+  // (its discrete component keeps both in holders of its own).
+  if (!ContinuousModelSelected()) {
+    for (int c = 1; c <= nComponents; ++c) {
+      const float x = pMorD[c];
+      pMorD[c] = x > 0 ? std::fabs(pS[c]) * 1e-6f * RT / ((1 - VBARRHO) * x) : 0.0f;
+    }
   }
   CopyParamsToFitVector();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/commands/command_modules.h"
@@ -88,6 +89,42 @@ TEST(FitMAndS, KeepsTheModeWhenTheParticleFloatsNeither) {
   EXPECT_EQ(program.dialogs.countContaining("vbar * rho = 1"), 1);
   EXPECT_EQ(program.dialogs.countContaining("assuming t = 20 'C"), 0);
   VBARRHO = vbarRho;
+}
+
+// A continuous model keeps its settings in the components' places (grid ends, P, vbar, hydration,
+// density, viscosity, resolution, f/f0): command 217 switches the mode and leaves every one of
+// them, and the c(M) model chosen next still converts its s range into molar masses.  Before, the
+// switch treated vbar as a molar mass, made it about 1.2e5 ml/g, and the c(M) grid then had no
+// number at either end.
+TEST(FitMAndS, LeavesTheSettingsOfAContinuousModelAlone) {
+  testkit::TestProgram program;
+  TXLAWindow& w = program.Start();
+  bInfoWizardMessages = 0;
+  w.SendCommand(CM_CONTINUOUS_CS);
+  ASSERT_EQ(bContinuousModel, 1);
+  const float vbar = VBAR, vbarRho = VBARRHO, density = fBufferDensity, hydration = HYDRATION, smin = MCDsmin,
+              smax = MCDsmax, p = xRegConfidenceLevel, ff0 = xFrictionalRatio;
+  const std::vector<float> vector(pFitParams + 1, pFitParams + 13);
+  const std::uint8_t mode = bFitMAndS;
+  for (int toggle = 1; toggle <= 2; ++toggle) {
+    w.SendCommand(CM_FIT_M_AND_S);
+    EXPECT_EQ(bFitMAndS, toggle == 1 ? !mode : mode);
+    EXPECT_EQ(VBAR, vbar);
+    EXPECT_EQ(VBARRHO, vbarRho);
+    EXPECT_EQ(fBufferDensity, density);
+    EXPECT_EQ(HYDRATION, hydration);
+    EXPECT_EQ(MCDsmin, smin);
+    EXPECT_EQ(MCDsmax, smax);
+    EXPECT_EQ(xRegConfidenceLevel, p);
+    EXPECT_EQ(xFrictionalRatio, ff0);
+    EXPECT_EQ(std::vector<float>(pFitParams + 1, pFitParams + 13), vector) << "toggle " << toggle;
+  }
+  w.SendCommand(CM_FIT_M_AND_S);
+  w.SendCommand(CM_CM_INVARIANT_D);
+  EXPECT_TRUE(std::isfinite(MCDsmin) && MCDsmin > 0) << MCDsmin;
+  EXPECT_TRUE(std::isfinite(MCDsmax) && MCDsmax > MCDsmin) << MCDsmax;
+  EXPECT_EQ(VBAR, vbar);
+  InitModelParameters();
 }
 
 }  // namespace
