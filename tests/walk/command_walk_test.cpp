@@ -6,10 +6,12 @@
 // walk with the steps that led to it.
 //
 // The fixtures are small (a few scans of ~100 points, two light-scattering files) so that a Run or
-// a Fit ends in a moment.  Commands that start other programs, print, quit, or run long series of
-// computations (Monte-Carlo, contours, batch fits, the optimizers of rotor speeds) are not sent.
+// a Fit ends in a moment.  Every command of the window's table is sent but quitting and printing:
+// those that start other programs only reach the test's recording launcher, and the long series of
+// computations (Monte-Carlo, contours, batch fits, the optimizers of rotor speeds) end at the stop
+// key that a busy step gets.
 //
-// The planning build (Fenk) walks its own commands.
+// The planning build (Fenk) walks its own commands first, then the rest of the table.
 //
 // Short form (every test run): 300 steps from seed 1 (100 in the planning build).  Long form, e.g.
 // under the sanitizer build:
@@ -135,7 +137,8 @@ std::vector<std::string> WriteDls(const std::string& folder) {
 // The user at the keyboard and the end of the walk's patience.  A step that computes for longer
 // than stopSeconds gets a key press, as the window receives it from the system, once a second from
 // then on (each computation of a step clears the stop request as it starts, and the solvers poll
-// the keys).  A step that outlives its
+// the keys).  The key is "s": any key stops a computation, and the reacting system's flux table,
+// which waits for a key after every pass, ends its solution at this one.  A step that outlives its
 // deadline all the same fails the walk, aborting the process with the steps that led there: a
 // hang cannot be ended from inside.
 class StepWatchdog {
@@ -184,7 +187,7 @@ class StepWatchdog {
         // Posting is the one way into the window's queue from another thread.
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
           QCoreApplication::postEvent(
-              client_, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, 0, 0, 0, " ", false, 1, keyboard_));
+              client_, new QKeyEvent(type, Qt::Key_S, Qt::NoModifier, 0, 0, 0, "s", false, 1, keyboard_));
       }
       cv_.wait_for(lock, std::chrono::seconds(1));
       if (running_ && !done_ && std::chrono::steady_clock::now() >= deadline_) {
@@ -311,10 +314,38 @@ class WalkFixture : public ::testing::Test {
                    CM_AVERAGE_SCANS, CM_SUBTRACT_CONSTANT_VALUE})
       command("raw data", 1, id);
     AddInput(a);
+    AddEveryOtherCommand(a);
     return a;
   }
 
-  // The rotor-speed planning build's commands (its optimizer, a long search, is left out).
+  // Every command of the window's table that no action above sends, at weight 1: the other models,
+  // the options and switches, the calculators, transforms and statistics, the saves (their file
+  // dialogs cancelled, or answered with a new file in the data folder), the long series (Monte
+  // Carlo, contours, batch fits, optimizers: ended by the stop key like any computation), and the
+  // commands that start other programs or open addresses (the test's launcher only records them).
+  // Not sent: quitting, and printing.
+  void AddEveryOtherCommand(std::vector<Action>& a) {
+    const std::vector<Action> listed = a;
+    auto sent = [&](int id) {
+      const std::string suffix = " " + std::to_string(id);
+      return std::any_of(listed.begin(), listed.end(), [&](const Action& x) {
+        return x.name.size() > suffix.size() && x.name.ends_with(suffix);
+      });
+    };
+    for (int i = 0; i < kCommandCount; ++i) {
+      const int id = kCommandTable[i].id;
+      if (id == CM_EXIT || id == CM_PRINT || id == CM_PRINTER_SETUP || sent(id)) continue;
+      const std::string name = std::string(kCommandTable[i].handler) + " " + std::to_string(id);
+      a.push_back({name, 1, [this, id] { Send(id); }});
+      if (std::string(kCommandTable[i].handler).starts_with("CmSave"))
+        a.push_back({name + " to a file", 1, [this, id] {
+                       program.dialogs.answerFiles(folder, {"saved-" + std::to_string(id % 7) + ".dat"});
+                       Send(id);
+                     }});
+    }
+  }
+
+  // The rotor-speed planning build's commands.
   std::vector<Action> FenkActions() {
     std::vector<Action> a;
     auto command = [&](const char* name, int weight, int id) {
@@ -330,6 +361,7 @@ class WalkFixture : public ::testing::Test {
     command("save parameter files", 1, CM_SAVE_FENK_PARAMETER_FILES);
     command("save results", 1, CM_SAVE_FENK_RESULTS);
     AddInput(a);
+    AddEveryOtherCommand(a);
     return a;
   }
 
