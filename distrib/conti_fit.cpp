@@ -464,13 +464,14 @@ void SimplexSearch(int n) {
   PackContiFitParams(n, s.saved());
   float previous = s.y()[best];
   FitRun().xStartRmsd = FitRun().xBestRmsd = previous;
+  FlatRestarts flat;
   while (!FitRun().bAbortFit) {
     s.Spread(best);
     s.Evaluate(1, n + 1, 1, best);
     NelderMead(s.p(), s.y(), n, kSimplexTolerance, ContiSimplexSim, counter);
     best = s.Best();
     UnpackContiFitParams(s.p()[best]);
-    const bool converged = s.Converged(best, previous);
+    const bool converged = s.Converged(best, previous) || flat.StandStill(previous, s.y()[best]);
     PackContiFitParams(n, s.saved());
     previous = s.y()[best];
     if (converged) break;

@@ -615,12 +615,14 @@ int FitEquilibriumAnalysis(const EqAnalysisSettings& settings) {
   int c = s.Best();
   SetEqFitParams(s.p[c]);
   float best = s.p[c][1], bestValue = s.y[c];
+  FlatRestarts flat;
   while (!FitRun().bAbortFit) {
     s.Scatter(c, objective);
     NelderMead(s.p, s.y, 1, 0.005f, objective, counter);
     c = s.Best();
     SetEqFitParams(s.p[c]);
-    const bool converged = Within(bestValue, s.y[c]) && Within(best, s.p[c][1]);
+    const bool converged =
+        (Within(bestValue, s.y[c]) && Within(best, s.p[c][1])) || flat.StandStill(bestValue, s.y[c]);
     if (!FitRun().bAbortFit || s.y[c] <= bestValue) {
       best = s.p[c][1];
       bestValue = s.y[c];

@@ -69,11 +69,13 @@ float RefitForErrorSurface(float tolerance) {
   float previous = run.FirstRun(kRefitSimplexTolerance, counter);
   std::vector<float> kept = FitVectorEntries();
   // A stuck run ends the restarts: the best finite point (at first the starting point) stands.
+  FlatRestarts flat;
   while (!FitRun().bAbortFit && !SimplexRun::Stuck(previous)) {
     const float current = run.Restart(kRefitSimplexTolerance, counter);
     if (SimplexRun::Stuck(current)) break;
     std::vector<float> now = FitVectorEntries();
-    const bool done = RefitConverged(tolerance, previous, current, kept, now);
+    const bool done =
+        RefitConverged(tolerance, previous, current, kept, now) || flat.StandStill(previous, current);
     previous = current;
     kept = std::move(now);
     if (done) break;

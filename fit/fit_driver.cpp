@@ -95,6 +95,7 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
   // A stuck run (every vertex without a number, or outside the model's domain) ends the restarts,
   // which would go on for ever around it; previous then holds its value, which names the message.
   bool stuck = SimplexRun::Stuck(previous);
+  FlatRestarts flat;
   while (!stuck && !FitRun().bAbortFit) {
     const float current = run.Restart(kSimplexTolerance, counter);
     if (SimplexRun::Stuck(current)) {
@@ -104,7 +105,8 @@ bool RunSimplexDriver(const DiscreteFitSettings& settings) {
     }
     lastFinite.assign(run.best(), run.best() + n + 1);
     std::vector<float> now = run.Snapshot();
-    const bool done = Converged(settings.tolerance, previous, current, kept, now, scales);
+    const bool done = Converged(settings.tolerance, previous, current, kept, now, scales) ||
+                      flat.StandStill(previous, current);
     previous = current;
     kept = std::move(now);
     if (done) break;

@@ -106,3 +106,22 @@ void NelderMeadColumnSums(float** simplex, int n, float* sums);
 // of the trial point, accepted or not.  trial is the caller's work vector [1..n].
 float NelderMeadTry(float** simplex, float* values, float* columnSums, int n,
                     const SimplexObjective& objective, int worst, float factor, float* trial);
+
+// Restarts whose best value is, to the bit, that of the run before.  On an objective that does not
+// depend on the floating parameters (a model that computes nothing for the loaded data) every
+// vertex ties, the best is any of them, and the parameters never settle for the restart test.
+// After kLimit such restarts in a row the restarted searches end where they stand.  Used by every
+// restarted simplex (the Fit, the error-surface refits, the continuous fit, the equilibrium
+// analysis).
+class FlatRestarts {
+ public:
+  // Counts this restart; true when the search has stood still long enough to end.
+  bool StandStill(float previous, float current) {
+    run_ = current == previous ? run_ + 1 : 0;
+    return run_ >= kLimit;
+  }
+  static constexpr int kLimit = 5;
+
+ private:
+  int run_ = 0;
+};

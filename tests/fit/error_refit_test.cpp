@@ -159,6 +159,24 @@ TEST_F(ErrorRefit, ARefitWithEveryTrialOutsideTheDomainEndsAtItsStart) {
   SetSimplexBestVertexDisplay(keptDisplay);
 }
 
+// The same for a model that computes nothing: every trial ties, and the refit ends once its
+// restarts stand still.
+TEST_F(ErrorRefit, ARefitWhoseModelComputesNothingEndsOnceItsRestartsStandStill) {
+  int shown = 0;
+  const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([&](float* best, int n, float) {
+    ApplyFloatingVertex(best, n);
+    if (++shown > 5000) FitRun().bAbortFit = 1;
+  });
+  int nothing = 0;
+  pfnRunDiscreteSed = [&] { ++nothing; };
+  pFitParams[5] = 2, pFitParams[9] = 1.3f;
+  pbFitParams[5] = pbFitParams[9] = 1;
+  RefitForErrorSurface(xFitTolerance);
+  EXPECT_LT(shown, 5000) << "the restarts ended";
+  EXPECT_EQ(FitRun().bAbortFit, 0);
+  SetSimplexBestVertexDisplay(keptDisplay);
+}
+
 TEST_F(ErrorRefit, RefusedPrerequisitesGiveZeroAfterTheirMessage) {
   Meniscus = 0;
   pbFitParams[9] = 1;

@@ -472,6 +472,26 @@ TEST_F(FitEndPoint, TheObjectiveRefusesATrialMassAtOrBelowZeroWithoutSimulating)
 // for ever without simulating or reading the keyboard.  The fit now ends after its first run with
 // its message (a batch fit with error 10), nothing simulated but the final evaluation, and the
 // starting point standing.
+// A model that computes nothing for the loaded data (the evaluation leaves the fit rows as they
+// are): every trial has the same rmsd, each restart's best vertex is any of the tied ones, and the
+// parameters never settle for the restart test.  The fit ends once its restarts stand still.
+TEST_F(FitEndPoint, AFitWhoseModelComputesNothingEndsOnceItsRestartsStandStill) {
+  MakeTwoSpecies(kSigma, 42);
+  int shown = 0;  // a fit that still wanders is stopped after many runs instead of hanging the test
+  const SimplexBestVertexDisplay keptDisplay = SetSimplexBestVertexDisplay([&](float* best, int n, float) {
+    ApplyFloatingVertex(best, n);
+    if (++shown > 5000) FitRun().bAbortFit = 1;
+  });
+  int evaluations = 0;
+  pfnRunDiscreteSed = [&] { ++evaluations; };
+  Start(6.0f, 0.03f);
+  ASSERT_TRUE(FitDiscreteModel());
+  EXPECT_LT(shown, 5000) << "the restarts ended";
+  EXPECT_LT(evaluations, 2000);
+  EXPECT_EQ(FitRun().bAbortFit, 0);
+  SetSimplexBestVertexDisplay(keptDisplay);
+}
+
 TEST_F(FitEndPoint, AFitWhoseEveryTrialMassIsAtOrBelowZeroEndsWithTheStartStanding) {
   MakeTwoSpecies(kSigma, 42);
   std::vector<std::string> boxes;
