@@ -433,7 +433,7 @@ void RunDiscreteSedGlobal(const ScanSetView& scans, const LammOutputOptions& out
     TransformBack(scans);
     return;
   }
-  if (ReactingSystemRefusesData()) {
+  if (ReactingSystemRefusesData() || InteractingModelRefusesDlsData()) {
     TransformBack(scans);
     return;
   }

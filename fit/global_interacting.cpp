@@ -15,6 +15,7 @@
 #include "lammsystems/model_grid.h"
 #include "numerics/globals.h"
 #include "platform/core/dialog_host.h"
+#include "platform/core/interrupt.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set_view.h"
 
@@ -116,6 +117,18 @@ void SimulateAssociationSystem(const ScanSetView& scans) {
 bool ReactingSystemRefusesData() {
   if (!bABComplex || bDiscreteSpecies || AssociationModel() || !bEquilibriumData) return false;
   Warn("not implemented yet for sed eq data");
+  return true;
+}
+
+bool InteractingModelOnDlsData() {
+  return bDLSData && !bDiscreteSpecies && (AssociationModel() || bABComplex);
+}
+
+bool InteractingModelRefusesDlsData() {
+  if (!InteractingModelOnDlsData()) return false;
+  EvaluationMessage("ERROR", "this model is not implemented for DLS data");
+  // A search or series evaluating the model ends here, as at the user's stop key.
+  bStopRequest = 1;
   return true;
 }
 

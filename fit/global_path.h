@@ -90,3 +90,10 @@ void SimulateReactingSystem(const ScanSetView& scans);
 // The reacting system has no solution for equilibrium data: it says so ("not implemented yet for sed
 // eq data") and the evaluation computes nothing, leaving the fit rows as they were.
 bool ReactingSystemRefusesData();
+// The interacting models (self-association, non-ideal single species, A + B <-> AB) solve Lamm
+// equations, which light-scattering data do not have: whether such a model is chosen with such data
+// loaded (the model chosen before them).
+bool InteractingModelOnDlsData();
+// Then the evaluation says so, as the model commands do, computes nothing, and raises the stop
+// request, which ends a fit or a series that evaluates it.
+bool InteractingModelRefusesDlsData();

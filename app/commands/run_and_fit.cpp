@@ -23,6 +23,7 @@
 #include "equilibrium/engine_entries.h"
 #include "equilibrium/globals.h"
 #include "fit/engine_entries.h"
+#include "fit/global_path.h"
 #include "fit/globals.h"
 #include "fit/meniscus_bottom_bounds.h"
 #include "fit/rmsd.h"
@@ -227,6 +228,14 @@ void JudgeDistributionEnds() {
 bool ReadyToHandOver(CommandWindow& w, const Engine& engine) {
   bCalibrationScreen = 0;
   if (!EngineAvailable(w, engine)) return false;
+  if (InteractingModelOnDlsData()) {
+    // Chosen before the light-scattering set was loaded: refused as its command refuses it now.
+    CommandWindow::PromptScope prompts(w);
+    PlayInfoSound();
+    platform::MessageBox("ERROR", "this model is not implemented for DLS data", platform::Icon::None,
+                         platform::Buttons::OK, true);
+    return false;
+  }
   return !bGradientCheck || CheckMaxGradient(w);
 }
 
