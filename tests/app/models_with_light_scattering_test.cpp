@@ -18,31 +18,12 @@
 #include "models/model_catalog.h"
 #include "platform/core/interrupt.h"
 #include "resources/command_ids.h"
-#include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
+#include "tests/app/dls_decay_set.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
 namespace {
-
-// g(2)-1 of one decay on 40 lags, as the converters write it.
-void WriteOneDecaySet(const std::string& path) {
-  DlsHeader h;
-  h.xTemperature = 20;
-  h.xMeanIntensity = 250;
-  h.xRefractiveIndex = 1.333f;
-  h.xViscosity = 0.01002f;
-  h.xAngle = 90;
-  h.xWavelength = 632.8e-9f;
-  std::vector<float> lags(41), values(41);
-  for (int k = 1; k <= 40; ++k) {
-    lags[k] = static_cast<float>(std::pow(10.0, -7 + 6.0 * (k - 1) / 39));
-    values[k] = static_cast<float>(std::exp(-2 * 1500.0 * lags[k]));
-  }
-  bDlsLagsInSeconds = 1;
-  WriteDlsdatArrays(path.c_str(), 40, lags.data(), values.data(), "decay", h);
-  bDlsLagsInSeconds = 0;
-}
 
 // Four velocity scans at 3000 rpm, a boundary moving from 6.2 to 6.5 cm.
 std::vector<std::string> WriteMovingBoundaryScans(const std::string& folder) {
@@ -69,7 +50,7 @@ TEST(ModelsWithLightScattering, RunAndFitOnASetLoadedAfterAnyModelComputeNoLammS
   bInfoWizardMessages = 0;
   const std::string folder = data.path().string();
   const std::vector<std::string> velocity = WriteMovingBoundaryScans(folder);
-  WriteOneDecaySet(folder + "/set1.dlsdat");
+  testkit::WriteDecayDlsSet(folder + "/set1.dlsdat", 40, 1500);
   // Every question of the model commands answered with its first choice (OK, Yes, the default).
   program.dialogs.permissive([] { return 0u; });
   int refused = 0;

@@ -23,34 +23,15 @@
 #include "plot/cwinplot.h"
 #include "plot/globals.h"
 #include "resources/command_ids.h"
-#include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
+#include "tests/app/dls_decay_set.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A light-scattering set as the converters write it: g(2)-1 of one decay on 60 lags.
-void WriteDlsSet(const std::string& path) {
-  DlsHeader h;
-  h.xTemperature = 20;
-  h.xMeanIntensity = 250;
-  h.xRefractiveIndex = 1.333f;
-  h.xViscosity = 0.01002f;
-  h.xAngle = 90;
-  h.xWavelength = 632.8e-9f;
-  std::vector<float> lags(61), values(61);
-  for (int k = 1; k <= 60; ++k) {
-    lags[k] = static_cast<float>(std::pow(10.0, -7 + 6.0 * (k - 1) / 59));
-    values[k] = static_cast<float>(std::exp(-2 * 2000.0 * lags[k]));
-  }
-  bDlsLagsInSeconds = 1;
-  WriteDlsdatArrays(path.c_str(), 60, lags.data(), values.data(), "decay", h);
-  bDlsLagsInSeconds = 0;
-}
 
 // Equilibrium-like scans: an exponential gradient from 6.9 to 7.2 cm, one per speed.
 std::vector<std::string> WriteEquilibriumScans(const std::string& folder, int count, const char* prefix) {
@@ -105,7 +86,7 @@ class ScreenState : public ::testing::Test {
     w->RenderClient();
   }
   void LoadDls() {
-    WriteDlsSet(data.file("a.dlsdat"));
+    testkit::WriteDecayDlsSet(data.file("a.dlsdat"), 60, 2000);
     program.dialogs.answerFiles(Folder(), {"a.dlsdat"});
     w->SendCommand(CM_LOAD_DLS_DATA);
     ASSERT_EQ(bDLSData, 1);

@@ -48,8 +48,8 @@
 #include "platform/core/dialog_host.h"
 #include "platform/core/interrupt.h"
 #include "resources/command_ids.h"
-#include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
+#include "tests/app/dls_decay_set.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
@@ -110,23 +110,8 @@ std::vector<std::string> WriteEquilibrium(const std::string& folder) {
 std::vector<std::string> WriteDls(const std::string& folder) {
   std::vector<std::string> names;
   for (int k = 1; k <= 2; ++k) {
-    DlsHeader h;
-    h.xTemperature = 20;
-    h.xTime = 10.0 * k;
-    h.xMeanIntensity = 250;
-    h.xRefractiveIndex = 1.333f;
-    h.xViscosity = 0.01002f;
-    h.xAngle = 90;
-    h.xWavelength = 632.8e-9f;
-    std::vector<float> lags(41), values(41);
-    for (int j = 1; j <= 40; ++j) {
-      lags[j] = static_cast<float>(std::pow(10.0, -7 + 6.0 * (j - 1) / 39));
-      values[j] = static_cast<float>(std::exp(-2 * 1500.0 * k * lags[j]));
-    }
     const std::string name = "set" + std::to_string(k) + ".dlsdat";
-    bDlsLagsInSeconds = 1;
-    WriteDlsdatArrays((folder + "/" + name).c_str(), 40, lags.data(), values.data(), "decay", h);
-    bDlsLagsInSeconds = 0;
+    testkit::WriteDecayDlsSet(folder + "/" + name, 40, 1500.0 * k, 10.0 * k);
     names.push_back(name);
   }
   return names;
