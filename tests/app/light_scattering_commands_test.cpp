@@ -28,6 +28,7 @@
 #include "scandata/globals.h"
 #include "scandata/scan_set.h"
 #include "scandata/work_folder.h"
+#include "tests/app/dls_decay_set.h"
 #include "tests/app/text_boxes.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
@@ -39,25 +40,15 @@ constexpr double kPi = 3.14159265358979323846;
 // A set of particles of radius rh (m) in water at 20 deg C, seen at 90 deg with 632.8 nm: g(1) =
 // exp(-D q^2 tau) with D = k T / (6 pi eta rh), written as g(2)-1 on 80 lags 1e-7..0.1 s.
 void WriteParticles(const std::string& path, double rh, double time, double noise = 0) {
-  DlsHeader h;
-  h.xTemperature = 20;
-  h.xTime = time;
-  h.xMeanIntensity = 250;
-  h.xRefractiveIndex = 1.333f;
-  h.xViscosity = 0.01002f;
-  h.xAngle = 90;
-  h.xWavelength = 632.8e-9f;
   const double D = 1.380649e-23 * 293.15 / (6 * kPi * 1.002e-3 * rh);  // m^2/s
   const double q = 4 * kPi * 1.333 * std::sin(kPi / 4) / 632.8e-9;
-  std::vector<float> lags(81), values(81);
-  for (int k = 1; k <= 80; ++k) {
-    lags[k] = static_cast<float>(std::pow(10.0, -7 + 6.0 * (k - 1) / 79));
-    const double g1 = std::exp(-D * q * q * lags[k]);
-    values[k] = static_cast<float>(g1 * g1 + noise * std::sin(37.0 * k));
-  }
-  bDlsLagsInSeconds = 1;
-  WriteDlsdatArrays(path.c_str(), 80, lags.data(), values.data(), "particles", h);
-  bDlsLagsInSeconds = 0;
+  testkit::WriteDlsSet(
+      path, 80,
+      [&](double tau, int k) {
+        const double g1 = std::exp(-D * q * q * tau);
+        return g1 * g1 + noise * std::sin(37.0 * k);
+      },
+      time, "particles");
 }
 
 class LightScatteringCommands : public ::testing::Test {
