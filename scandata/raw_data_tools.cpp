@@ -110,6 +110,22 @@ void KeepPoints(int i, const std::vector<int>& keep) {
   Replace(ppScanFit, i, n, fit);
   Replace(ppScanSpeciesSignal, i, n, species);
   Replace(ppScanResidual, i, n, residual);
+  // The fit range keeps its radii: from the first kept point at or after its first point to the
+  // last kept point at or before its last (inside the new points, also where every one of its
+  // points went).  The limits, when set, are applied again afterwards; what runs before that (the
+  // common grid's nonlinear-detection hook, which reads the residuals over the fit range) and a
+  // set without limits never index past the new arrays.
+  if (pnFitFirstPoint && pnFitLastPoint) {
+    const int first = pnFitFirstPoint[i], last = pnFitLastPoint[i];
+    int newFirst = 0, newLast = 0;
+    for (int k = 1; k <= m; ++k) {
+      const int old = keep[static_cast<std::size_t>(k - 1)];
+      if (newFirst == 0 && old >= first) newFirst = k;
+      if (old <= last) newLast = k;
+    }
+    if (first > 0) pnFitFirstPoint[i] = newFirst > 0 ? newFirst : m;
+    if (last > 0) pnFitLastPoint[i] = newLast > 0 ? newLast : 1;
+  }
   pnScanPoints[i] = m;
   if (pScanHeaders) pScanHeaders[i].nPoints = m;
   Show(ppRadiusVec, i, ppScanRadius[i], m);

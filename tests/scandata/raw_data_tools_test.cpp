@@ -261,6 +261,35 @@ TEST_F(RawDataTools, ExcludedRegionLeavesEveryScanWithTheOtherPointsAndTheLimits
   EXPECT_EQ(dialogs_.asked().size(), 0u);
 }
 
+// The common grid is built again before the limits are applied, and its nonlinear-detection hook
+// reads the residuals over each scan's fit range: that range already lies inside the new points.
+// Without limits (0) nothing applies them afterwards, and the range keeps its radii.
+TEST_F(RawDataTools, ExcludedRegionLeavesEveryFitRangeInsideTheNewPointsAtOnce) {
+  for (const bool limits : {true, false}) {
+    SCOPED_TRACE(limits ? "with fit limits" : "without fit limits");
+    ThreeScans();  // 6.0, 6.1, ..., 7.0
+    FitLeftLim = limits ? 6.05f : 0;
+    FitRightLim = limits ? 6.95f : 0;
+    ASSERT_EQ(BuildCommonRadialGrid(), 0);
+    for (int s = 1; s <= 3; ++s) pnFitFirstPoint[s] = 2, pnFitLastPoint[s] = 11;  // 6.1 .. 7.0
+    static bool inside = true;
+    inside = true;
+    void (*const kept)(int) = pfnReapplyNonlinearDetection;
+    pfnReapplyNonlinearDetection = [](int) {
+      for (int s = 1; s <= nScans; ++s)
+        if (pnFitFirstPoint[s] < 1 || pnFitLastPoint[s] > pnScanPoints[s]) inside = false;
+    };
+    EXPECT_EQ(ExcludeRadialRegion(6.75f, 7.0f), 0);  // 6.8, 6.9, 7.0 go
+    pfnReapplyNonlinearDetection = kept;
+    EXPECT_TRUE(inside);
+    for (int s = 1; s <= 3; ++s) {
+      ASSERT_EQ(pnScanPoints[s], 8);
+      EXPECT_EQ(pnFitFirstPoint[s], 2);  // 6.1
+      EXPECT_EQ(pnFitLastPoint[s], 8);   // 6.7, the last point left
+    }
+  }
+}
+
 TEST_F(RawDataTools, InterferenceScansSharingAGridLoseTheirCutOnExclusionSafely) {
   // A shared grid lends the earliest scan's arrays: they are replaced under it.
   InterferenceScans({0, 0.3f, -0.2f});
