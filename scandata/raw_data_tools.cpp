@@ -285,6 +285,12 @@ int RemoveFringeJumps(float threshold, bool fromResiduals) {
         continue;
       }
       const float s = value > reference ? 1.0f : -1.0f;
+      // A value that a whole fringe no longer changes (beyond the integers of a float, or infinite)
+      // cannot be brought to its neighbours: it is left, as the corrections would never end.
+      if (value - s == value) {
+        ++j;
+        continue;
+      }
       for (int p = j; p <= n; ++p) {
         signal[p] -= s;
         if (residual) residual[p] -= s;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,28 @@ TEST_F(RawDataTools, InterferenceScansSharingAGridLoseTheirCutOnExclusionSafely)
   EXPECT_EQ(bGridInterpolated, 0);
   EXPECT_EQ(pGridRadius, ppScanRadius[pnScanOrder[1]]);
   EXPECT_EQ(nGridPoints, 80);
+}
+
+// A jump to a value that subtracting a fringe no longer changes (1e9, beyond a float's integers,
+// or infinite) is left as it is instead of being corrected for ever; the rest of the scan is
+// still corrected.
+TEST_F(RawDataTools, FringeJumpsThatNoWholeFringeChangesAreLeft) {
+  for (const float huge : {1e9f, std::numeric_limits<float>::infinity()}) {
+    for (const bool fromResiduals : {false, true}) {
+      SCOPED_TRACE(testing::Message() << huge << " " << fromResiduals);
+      InstallScanSet({LinearScan("00001.IP1", 100, 40, 6.0f, 0.01f, 1.0f, 0.0f)});
+      ppScanSignal[1][10] = huge;
+      for (int p = 30; p <= 40; ++p) ppScanSignal[1][p] += 2.0f;
+      for (int p = 1; p <= 40; ++p) ppScanResidual[1][p] = ppScanSignal[1][p] - 1.0f;
+      FitLeftLim = 6.0f;
+      FitRightLim = 6.385f;
+      ApplyLeftFitLimit();
+      ApplyRightFitLimit();
+      EXPECT_EQ(RemoveFringeJumps(0.8f, fromResiduals), 0);
+      EXPECT_EQ(ppScanSignal[1][10], huge);
+      EXPECT_FLOAT_EQ(ppScanSignal[1][9], 1.0f);
+    }
+  }
 }
 
 TEST_F(RawDataTools, FringeJumpsAreTakenOutOneFringeAtATime) {
