@@ -146,6 +146,8 @@ int FirstAtOrBeyond(int i, float r) {
 
 int WholeFringeShift(float d) {
   if (std::fabs(d) <= 0.5f) return 0;
+  // No count of fringes brings a difference that is not a number, infinite, or beyond an int.
+  if (!(std::fabs(d) < 2147483648.0f)) return 0;
   return d > 0 ? static_cast<int>(std::floor(d + 0.5f)) : -static_cast<int>(std::floor(-d + 0.5f));
 }
 

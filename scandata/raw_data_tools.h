@@ -72,5 +72,5 @@ int EliminateJitter(float r1, float r2);
 int AlignInterferenceScans(float offset, float radius);
 
 // The whole-fringe shift of a difference d (fringes): 0 when |d| <= 0.5, else d rounded to the
-// nearest integer with halves away from zero.
+// nearest integer with halves away from zero; 0 also when d is not a number or beyond an int.
 int WholeFringeShift(float d);

@@ -363,6 +363,10 @@ TEST_F(RawDataTools, WholeFringeShiftRoundsHalvesAwayFromZeroBeyondHalfAFringe) 
   const std::pair<float, int> cases[] = {{0.5f, 0},   {-0.5f, 0}, {0.49f, 0},  {0.51f, 1},   {1.5f, 2},
                                          {-1.5f, -2}, {2.4f, 2},  {-0.6f, -1}, {-2.51f, -3}, {0, 0}};
   for (const auto& [d, f] : cases) EXPECT_EQ(WholeFringeShift(d), f) << d;
+  // Differences that no count of fringes brings (a scan of damaged or scaled values): none.
+  for (const float d : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f})
+    EXPECT_EQ(WholeFringeShift(d), 0) << d;
 }
 
 TEST_F(RawDataTools, AlignmentShiftsLaterScansByWholeFringesAndAddsTheOffsetToAll) {
