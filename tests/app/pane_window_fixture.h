@@ -38,6 +38,10 @@ class PaneWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     w = &program.Start();
+    // The on-screen buttons are the process's, not the window's: an earlier test's stay otherwise.
+    w->DestroyNoiseButtons(false);
+    w->DestroyConfirmButtons(false);
+    w->DestroyPointActionButtons();
     w->SetClientSize(1400, 1000);
     savedColors_ = bScanColorFromTime;
     bScanColorFromTime = 1;
