@@ -16,6 +16,7 @@
 
 #include "app/command_window.h"
 #include "app/commands/command_modules.h"
+#include "app/commands/model_commands.h"
 #include "app/globals.h"
 #include "distrib/engine_entries.h"
 #include "distrib/globals.h"
@@ -231,9 +232,7 @@ bool ReadyToHandOver(CommandWindow& w, const Engine& engine) {
   if (InteractingModelOnDlsData()) {
     // Chosen before the light-scattering set was loaded: refused as its command refuses it now.
     CommandWindow::PromptScope prompts(w);
-    PlayInfoSound();
-    platform::MessageBox("ERROR", "this model is not implemented for DLS data", platform::Icon::None,
-                         platform::Buttons::OK, true);
+    model_commands::RefuseForDlsData();
     return false;
   }
   return !bGradientCheck || CheckMaxGradient(w);
