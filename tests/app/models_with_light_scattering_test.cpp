@@ -20,6 +20,7 @@
 #include "resources/command_ids.h"
 #include "scandata/globals.h"
 #include "tests/app/dls_decay_set.h"
+#include "tests/app/model_commands_fixture.h"
 #include "tests/testkit/main_window.h"
 #include "tests/testkit/scan_files.h"
 
@@ -43,6 +44,9 @@ std::vector<std::string> WriteMovingBoundaryScans(const std::string& folder) {
 }
 
 TEST(ModelsWithLightScattering, RunAndFitOnASetLoadedAfterAnyModelComputeNoLammSolution) {
+  // The models, the light-scattering set's solvent and geometry are put back for the tests after.
+  testkit::GlobalsRestorer keep;
+  modeltest::KeepModelState(keep);
   testkit::TempFolder data;
   testkit::TestProgram program;
   TXLAWindow& w = program.Start();
@@ -83,6 +87,11 @@ TEST(ModelsWithLightScattering, RunAndFitOnASetLoadedAfterAnyModelComputeNoLammS
     EXPECT_FALSE(w.RenderClient().isNull());
   }
   EXPECT_GT(refused, 0);
+  FreeScanSet();
+  FreeFileList();
+  program.Stop();
+  FreeLammArrays();
+  InitModelParameters();
 }
 
 }  // namespace

@@ -112,6 +112,10 @@ class MonteCarloCommands : public ::testing::Test {
     pFitParams[5] = 12;
     pFitParams[9] = 60;
     pFitParams[2] = 0.68f;
+    // The solvent and vbar of the synthetic scans, whatever an earlier test left.
+    pFitParams[3] = 0.73f;
+    pFitParams[7] = 1.0f;
+    pFitParams[12] = 0.01002f;
     pFitParams[11] = 1.35f;
     CopyFitVectorToParams();
     w.SendCommand(CM_RUN);
