@@ -57,6 +57,20 @@ void CLammIdeal::TestEquidistantRadii() {
     }
 }
 
+namespace {
+// Beyond this many widths the kernel's weight is 0 (its exponential underflows in float, and in
+// double beyond 27.3 widths): points further out add nothing, and a range past it changes no value.
+constexpr double kFloatKernelWidths = 11;
+constexpr double kDoubleKernelWidths = 27.3;
+// A kernel takes at most this many times the row's points (plus a few) on either side: a width
+// that exceeds that blurs the whole cell alike, and the loops over the kernel stay bounded
+// whatever width and range were asked for.
+constexpr double kKernelRowMultiple = 4;
+constexpr int kKernelExtraPoints = 16;
+
+double KernelPointLimit(int n) { return kKernelRowMultiple * n + kKernelExtraPoints; }
+}  // namespace
+
 void CLammIdeal::PrepareConvolutionKernel() {
   if (CLnConvolutionGrid != 1 || CLpConvolutionKernel) {
     delete[] CLpConvolutionKernel;
@@ -70,8 +84,10 @@ void CLammIdeal::PrepareConvolutionKernel() {
   const double h = (r[n] - r[1]) / (n - 1);
   if (h <= 0) return;
   const double reach = CLxConvolutionWidth * CLxConvolutionRange;
+  const double points = std::min(kFloatKernelWidths * CLxConvolutionWidth / h + 1, KernelPointLimit(n));
+  const int limit = points >= 1 ? static_cast<int>(points) : 1;
   int k = 0;
-  while (k * h < reach) ++k;
+  while (k < limit && k * h < reach) ++k;
   const int length = k + 1;
   CLpConvolutionKernel = new float[length + 1]();
   CLnConvolutionKernel = length;
@@ -100,8 +116,8 @@ void CLammIdeal::ConvolveScanRow(float* row, const float* radii, int n, float wi
   const bool fast = CLnConvolutionGrid == 1 && CLpConvolutionKernel && CLnKernelFirst > 0 &&
                     CLnKernelLast > 0 && !CLbPerScanRadii && radii == CLpCommonRadius;
   if (fast) {
-    int L = static_cast<int>(std::floor(width * range / h));
-    if (L > CLnConvolutionKernel) L = CLnConvolutionKernel;
+    const double span = std::floor(static_cast<double>(width) * range / h);
+    const int L = !(span > 0) ? 0 : span < CLnConvolutionKernel ? static_cast<int>(span) : CLnConvolutionKernel;
     for (int i = 1; i <= n; ++i) {
       double sum = row[i], weight = 1.0;
       for (int j = 1; j <= L; ++j) {
@@ -113,8 +129,9 @@ void CLammIdeal::ConvolveScanRow(float* row, const float* radii, int n, float wi
       result[i] = static_cast<float>(sum / weight);
     }
   } else {
-    const double reach = static_cast<double>(width) * range;
+    const double reach = std::min(static_cast<double>(width) * range, kDoubleKernelWidths * width);
     const double w2 = static_cast<double>(width) * width;
+    const double steps = KernelPointLimit(n);
     auto radiusAt = [&](int j) -> double {
       if (j < 1) return radii[1] + (j - 1) * h;
       if (j > n) return radii[n] + (j - n) * h;
@@ -127,7 +144,7 @@ void CLammIdeal::ConvolveScanRow(float* row, const float* radii, int n, float wi
         for (int j = i + dir;; j += dir) {
           const double rj = radiusAt(j);
           const double dr = rj - ri;
-          if (std::fabs(dr) > reach || (h <= 0 && (j < 1 || j > n))) break;
+          if (std::fabs(dr) > reach || (h <= 0 && (j < 1 || j > n)) || std::abs(j - i) > steps) break;
           const double w = std::exp(-dr * dr / w2);
           weight += w;
           if (j >= 1 && j <= n && rj >= meniscus && rj <= bottom) sum += w * row[j];

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "lamm/globals.h"
 #include "lamm/lamm_ideal.h"
@@ -358,6 +362,42 @@ TEST_F(SolverObject, ConvolutionKeepsAConstantRowExceptNearTheCellEnds) {
   L.ConvolveScanRow(general.data(), scans.radius.data(), scans.points, 0.02f, 2, 6.0f, 7.2f);
   EXPECT_NEAR(general[120], 1.0f, 1e-6);
   EXPECT_NEAR(general[241], row[241], 0.02);
+}
+
+// A range past the widths where the Gaussian's weight vanishes changes no value, in either form;
+// widths and ranges far beyond the cell (a typing slip, a value from a damaged file) end in a
+// bounded kernel and a finite, blurred row instead of loops without end.
+TEST_F(SolverObject, ConvolutionOfAnyWidthAndRangeEnds) {
+  Scans scans({1000}, 50000, 0, 241, 6.0, 7.2);  // spacing 0.005 cm
+  std::vector<float> step(scans.points + 1);
+  for (int i = 1; i <= scans.points; ++i) step[i] = scans.radius[i] < 6.6f ? 0.2f : 1.0f;
+  for (int grid : {1, 2}) {
+    SCOPED_TRACE(grid == 1 ? "kernel on the even grid" : "general form");
+    CLammIdeal L;
+    lammtest::Load(L, scans, 0, 0, 6.0, 7.2, 1.0);
+    auto convolved = [&](float width, float range) {
+      L.LoadRadialResolution(true, width, range);
+      L.CLnConvolutionGrid = grid;
+      if (grid == 1) L.PrepareConvolutionKernel();
+      EXPECT_LE(L.CLnConvolutionKernel, 4 * scans.points + 17);
+      std::vector<float> row = step;
+      L.ConvolveScanRow(row.data(), scans.radius.data(), scans.points, width, range, 6.0f, 7.2f);
+      return row;
+    };
+    const std::vector<float> wide = convolved(0.02f, 30), far = convolved(0.02f, 40);
+    EXPECT_EQ(std::memcmp(wide.data() + 1, far.data() + 1, scans.points * sizeof(float)), 0);
+    EXPECT_NE(std::memcmp(convolved(0.02f, 2).data() + 1, wide.data() + 1, scans.points * sizeof(float)), 0);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (auto [width, range] : {std::pair{1e30f, 3.0f}, {0.02f, 1e30f}, {inf, 2.0f}, {0.02f, inf}, {5.0f, 3.0f}}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", range " << range);
+      const std::vector<float> row = convolved(width, range);
+      for (int i = 1; i <= scans.points; ++i) {
+        ASSERT_TRUE(std::isfinite(row[i])) << "point " << i;
+        ASSERT_GE(row[i], 0.0f);
+        ASSERT_LE(row[i], 1.0f);
+      }
+    }
+  }
 }
 
 // ---- per-step output and logs -----------------------------------------------------------------
