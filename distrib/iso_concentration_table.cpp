@@ -162,6 +162,12 @@ void FillTimes(const ScanSetView& scans) {
       IsoConcTable().ppTimeLevelRadius[j][i] =
           EarlyRadius(fits[static_cast<std::size_t>(i)], IsoConcTable().pCtotTimes[j]);
   for (; j <= N; ++j) {
+    // One scan leaves no interval to interpolate in (the table's last time can round past its
+    // time): its level radii hold.
+    if (scans.Count() < 2) {
+      for (int i = 1; i <= L; ++i) IsoConcTable().ppTimeLevelRadius[j][i] = IsoConcTable().ppScanLevelRadius[1][i];
+      continue;
+    }
     const double t = IsoConcTable().pCtotTimes[j];
     int k = 1;
     while (k < scans.Count() && !(ScanTime(scans, k) > t)) ++k;

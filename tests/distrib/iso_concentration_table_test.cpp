@@ -190,6 +190,9 @@ TEST_F(IsoTable, OneTimeOnlyFillsEveryTimePointByTheEarlyRule) {
       // One point: the mean displacement 0.05 cm is less than half the column: the meniscus.
       {"one scan", {500}, {6.05}, kM},
       {"one scan past the middle", {500}, {6.9}, kB},
+      // The table's last time, 100 t / 100, rounds above t = 327.683 s: that time holds the scan's
+      // own radius (6.05 at level 30), the earlier ones the early rule's meniscus.
+      {"one scan at a time the table rounds past", {327.683}, {6.05}, kM},
       // Three scans at 500 s: a line through the origin of slope mean(x)/500 (no parabola: the
       // determinant of one time is 0).
       {"scans sharing one time",
@@ -207,7 +210,11 @@ TEST_F(IsoTable, OneTimeOnlyFillsEveryTimePointByTheEarlyRule) {
       for (int i = 1; i <= IsoConcTable().nCtotLevels; ++i)
         ASSERT_TRUE(std::isfinite(IsoConcTable().ppTimeLevelRadius[j][i]));
     EXPECT_NEAR(IsoConcTable().ppTimeLevelRadius[6][30], c.expected30, 1e-5);
-    EXPECT_DOUBLE_EQ(IsoConcTable().pCtotTimes[100], 500);
+    EXPECT_DOUBLE_EQ(IsoConcTable().pCtotTimes[100], c.times.back());
+    if (c.times.size() == 1 && IsoConcTable().pCtotTimes[100] > c.times[0]) {
+      for (int i = 1; i <= IsoConcTable().nCtotLevels; ++i)
+        EXPECT_EQ(IsoConcTable().ppTimeLevelRadius[100][i], IsoConcTable().ppScanLevelRadius[1][i]);
+    }
   }
 }
 
