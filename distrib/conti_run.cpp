@@ -255,7 +255,9 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
 
 // The kernels of the c(s) model with a non-ideal discrete component, one grid point at a time.
 // False when the run must end: after the refusal's message (blocks released), or at a stop request
-// (cleared; the block is released and the previous distribution shown again).
+// (the block is released and the previous distribution shown again).  A Run's stop is cleared; a
+// fit's evaluation leaves it raised, as a stop of the other kernel lists does, so that the search
+// ends here instead of going on with the next evaluation.
 bool NonidealKernels(int N, const ContiRunSettings& settings) {
   const int status = NonidealCsKernels(N, pKernelS, pKernelD, settings.output);
   if (status == kNonidealKernelsDone) return true;
@@ -264,8 +266,8 @@ bool NonidealKernels(int N, const ContiRunSettings& settings) {
     if (!settings.FitEvaluation()) {
       bFitAvailable = 1;
       if (bComputing) RequestEvaluationRepaint();
+      bStopRequest = 0;
     }
-    bStopRequest = 0;
   }
   ReleaseBlocks(settings);
   return false;

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "distrib/buffer_signal_routing.h"
+#include "distrib/conti_fit.h"
 #include "distrib/conti_grid.h"
 #include "distrib/conti_run.h"
 #include "distrib/continuous_model_mapping.h"
@@ -37,6 +39,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/physics.h"
 #include "platform/core/interrupt.h"
+#include "platform/core/status_text.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
@@ -359,6 +362,44 @@ TEST_F(NonidealCsRun, RefusalsShowTheirMessageAndComputeNoKernel) {
     bCompressibleSolvent = 1;
     SetCtotTableAllocationLimit(0);
   }
+}
+
+// A key pressed while a fit's evaluation solves the non-ideal kernels ends the search: the key the
+// Lamm solution took stays a stop request for the evaluation, which then aborts the fit.  A Run
+// stopped alike clears it.  (A clock that moves 50 ms per reading: the solution polls the keys
+// within a few steps.)
+TEST_F(NonidealCsRun, AKeyDuringTheKernelsOfAFitEvaluationEndsTheFit) {
+  SelectModel(true, std::log10(kKsC0));
+  ASSERT_TRUE(SetupContiGrid());
+  double now = 0;
+  platform::SetClock([&now] { return now += 50; });
+  for (bool fitEvaluation : {true, false}) {
+    SCOPED_TRACE(fitEvaluation ? "fit evaluation" : "Run");
+    int species = 0;
+    platform::ClearPolledKeys();
+    const auto previous = platform::SetStatusTextDisplay([&](int, int, const std::string& text) {
+      if (text.rfind("solving Lamm equation for s =", 0) == 0 && ++species == 3) platform::NotePolledKey('S', 's');
+    });
+    FitRun().bAbortFit = 0;
+    bUserInterrupted = 0;
+    bStopRequest = 0;
+    if (fitEvaluation) {
+      std::vector<float> v(2, 0.0f);
+      ContiSimplexSim(v.data());
+      EXPECT_EQ(FitRun().bAbortFit, 1);
+    } else {
+      RunContiSed();
+      EXPECT_EQ(FitRun().bAbortFit, 0);
+    }
+    platform::SetStatusTextDisplay(previous);
+    EXPECT_GE(species, 3);
+    EXPECT_LT(species, 8) << "the kernels went on after the stop";
+    EXPECT_EQ(bUserInterrupted, 1);
+    EXPECT_EQ(bStopRequest, 0);
+    FitRun().bAbortFit = 0;
+  }
+  platform::SetClock({});
+  platform::ClearPolledKeys();
 }
 
 TEST_F(NonidealCsRun, WithTheBufferMismatchTheFirstKernelIsTheBuffersSignal) {
