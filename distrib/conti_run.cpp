@@ -228,7 +228,9 @@ bool EquilibriumKernels(int N, const ContiRunSettings& settings) {
 }
 
 // The light-scattering kernels, one grid point at a time (the species lists hold each point's D).
-// False when the run must end: a set held as g(2)-1 (after its box) or a stop request.
+// False when the run must end: a set held as g(2)-1 (after its box) or a stop request.  A Run's
+// stop is cleared; a fit's evaluation leaves it raised, as the other kernel lists do, so that the
+// search ends here instead of going on with the next evaluation.
 bool DlsKernels(int N, const ContiRunSettings& settings) {
   char text[200];
   for (int i = 1; i <= N; ++i) {
@@ -245,8 +247,8 @@ bool DlsKernels(int N, const ContiRunSettings& settings) {
       if (!settings.FitEvaluation()) {
         bFitAvailable = 1;
         if (bComputing) RequestEvaluationRepaint();
+        bStopRequest = 0;
       }
-      bStopRequest = 0;
       return false;
     }
   }
