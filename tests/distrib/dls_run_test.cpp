@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "distrib/conti_fit.h"
 #include "distrib/conti_run.h"
 #include "distrib/dls_converters.h"
 #include "distrib/dls_time_course.h"
@@ -25,11 +24,11 @@
 #include "numerics/globals.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/preference_files.h"
-#include "platform/core/status_text.h"
 #include "scandata/dlsdat_format.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "tests/distrib/dls_sets.h"
+#include "tests/distrib/stop_key_runs.h"
 #include "tests/testkit/core.h"
 #include "tests/testkit/text.h"
 
@@ -326,27 +325,8 @@ TEST_F(DlsTimeCourse, AKeyDuringTheKernelsOfAFitEvaluationEndsTheFit) {
   nContiLastScan = nScans;
   for (bool fitEvaluation : {false, true}) {
     SCOPED_TRACE(fitEvaluation ? "fit evaluation" : "Run");
-    int kernels = 0;
-    platform::ClearPolledKeys();
-    const auto previous = platform::SetStatusTextDisplay([&](int, int, const std::string& text) {
-      if (text.rfind("simulating for D =", 0) == 0 && ++kernels == 3) platform::NotePolledKey('S', 's');
-    });
-    FitRun().bAbortFit = 0;
-    bUserInterrupted = 0;
-    bStopRequest = 0;
-    if (fitEvaluation) {
-      std::vector<float> v(8, 0.0f);
-      ContiSimplexSim(v.data());
-      EXPECT_EQ(FitRun().bAbortFit, 1);
-    } else {
-      RunContiSed();
-      EXPECT_EQ(FitRun().bAbortFit, 0);
-    }
-    platform::SetStatusTextDisplay(previous);
-    EXPECT_EQ(kernels, 3) << "the kernels went on after the stop";
-    EXPECT_EQ(bUserInterrupted, 1);
-    EXPECT_EQ(bStopRequest, 0);
-    FitRun().bAbortFit = 0;
+    EXPECT_EQ(distribtest::RunWithAKeyAtStatusLine(fitEvaluation, "simulating for D =", 3), 3)
+        << "the kernels went on after the stop";
   }
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "distrib/buffer_signal_routing.h"
-#include "distrib/conti_fit.h"
 #include "distrib/conti_grid.h"
 #include "distrib/conti_run.h"
 #include "distrib/continuous_model_mapping.h"
@@ -39,12 +38,12 @@
 #include "numerics/interpolation.h"
 #include "numerics/physics.h"
 #include "platform/core/interrupt.h"
-#include "platform/core/status_text.h"
 #include "platform/core/preference_files.h"
 #include "platform/core/program_paths.h"
 #include "scandata/globals.h"
 #include "scandata/radial_grid.h"
 #include "tests/distrib/distrib_fixture.h"
+#include "tests/distrib/stop_key_runs.h"
 #include "tests/testkit/core.h"
 
 namespace {
@@ -375,28 +374,9 @@ TEST_F(NonidealCsRun, AKeyDuringTheKernelsOfAFitEvaluationEndsTheFit) {
   platform::SetClock([&now] { return now += 50; });
   for (bool fitEvaluation : {true, false}) {
     SCOPED_TRACE(fitEvaluation ? "fit evaluation" : "Run");
-    int species = 0;
-    platform::ClearPolledKeys();
-    const auto previous = platform::SetStatusTextDisplay([&](int, int, const std::string& text) {
-      if (text.rfind("solving Lamm equation for s =", 0) == 0 && ++species == 3) platform::NotePolledKey('S', 's');
-    });
-    FitRun().bAbortFit = 0;
-    bUserInterrupted = 0;
-    bStopRequest = 0;
-    if (fitEvaluation) {
-      std::vector<float> v(2, 0.0f);
-      ContiSimplexSim(v.data());
-      EXPECT_EQ(FitRun().bAbortFit, 1);
-    } else {
-      RunContiSed();
-      EXPECT_EQ(FitRun().bAbortFit, 0);
-    }
-    platform::SetStatusTextDisplay(previous);
+    const int species = distribtest::RunWithAKeyAtStatusLine(fitEvaluation, "solving Lamm equation for s =", 3);
     EXPECT_GE(species, 3);
     EXPECT_LT(species, 8) << "the kernels went on after the stop";
-    EXPECT_EQ(bUserInterrupted, 1);
-    EXPECT_EQ(bStopRequest, 0);
-    FitRun().bAbortFit = 0;
   }
   platform::SetClock({});
   platform::ClearPolledKeys();
