@@ -1,10 +1,12 @@
 #include "fit/detection_transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "fit/globals.h"
 #include "lamm/excitation_shadow.h"
+#include "numerics/gaussian_walk.h"
 #include "scandata/globals.h"
 
 void ConvolveRadialGaussian(int n, const float* r, float* y) {
@@ -13,7 +15,9 @@ void ConvolveRadialGaussian(int n, const float* r, float* y) {
   const double spacing = (static_cast<double>(r[n]) - r[1]) / (n - 1);
   // Past the data ends the walk goes on with the mean spacing; without one it has nowhere to go.
   if (!(spacing > 0)) return;
-  const double m = Meniscus, b = Bottom, reach = k * sigma, s2 = sigma * sigma;
+  // The walk ends where the weight vanishes and at a few times the row's points on either side.
+  const double m = Meniscus, b = Bottom, reach = std::min(k * sigma, kGaussianDoubleWidths * sigma);
+  const double s2 = sigma * sigma, steps = GaussianWalkPoints(n);
   auto radius = [&](int j) -> double {
     if (j < 1) return r[1] + (j - 1) * spacing;
     if (j > n) return r[n] + (j - n) * spacing;
@@ -29,14 +33,14 @@ void ConvolveRadialGaussian(int n, const float* r, float* y) {
       const double w = std::exp(-(x - ri) * (x - ri) / s2);
       W += w;
       if (adds(j, x)) V += w * y[j];
-      if (x >= ri + reach) break;
+      if (x >= ri + reach || j - i > steps) break;
     }
     for (int j = i - 1;; --j) {
       const double x = radius(j);
       const double w = std::exp(-(x - ri) * (x - ri) / s2);
       W += w;
       if (adds(j, x)) V += w * y[j];
-      if (x <= ri - reach) break;
+      if (x <= ri - reach || i - j > steps) break;
     }
     result[i] = static_cast<float>(V / W);
   }

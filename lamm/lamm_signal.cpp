@@ -9,6 +9,7 @@
 
 #include "lamm/excitation_shadow.h"
 #include "lamm/lamm_ideal.h"
+#include "numerics/gaussian_walk.h"
 #include "numerics/globals.h"
 #include "scandata/scan_header.h"
 
@@ -57,20 +58,6 @@ void CLammIdeal::TestEquidistantRadii() {
     }
 }
 
-namespace {
-// Beyond this many widths the kernel's weight is 0 (its exponential underflows in float, and in
-// double beyond 27.3 widths): points further out add nothing, and a range past it changes no value.
-constexpr double kFloatKernelWidths = 11;
-constexpr double kDoubleKernelWidths = 27.3;
-// A kernel takes at most this many times the row's points (plus a few) on either side: a width
-// that exceeds that blurs the whole cell alike, and the loops over the kernel stay bounded
-// whatever width and range were asked for.
-constexpr double kKernelRowMultiple = 4;
-constexpr int kKernelExtraPoints = 16;
-
-double KernelPointLimit(int n) { return kKernelRowMultiple * n + kKernelExtraPoints; }
-}  // namespace
-
 void CLammIdeal::PrepareConvolutionKernel() {
   if (CLnConvolutionGrid != 1 || CLpConvolutionKernel) {
     delete[] CLpConvolutionKernel;
@@ -84,7 +71,7 @@ void CLammIdeal::PrepareConvolutionKernel() {
   const double h = (r[n] - r[1]) / (n - 1);
   if (h <= 0) return;
   const double reach = CLxConvolutionWidth * CLxConvolutionRange;
-  const double points = std::min(kFloatKernelWidths * CLxConvolutionWidth / h + 1, KernelPointLimit(n));
+  const double points = std::min(kGaussianFloatWidths * CLxConvolutionWidth / h + 1, GaussianWalkPoints(n));
   const int limit = points >= 1 ? static_cast<int>(points) : 1;
   int k = 0;
   while (k < limit && k * h < reach) ++k;
@@ -129,9 +116,9 @@ void CLammIdeal::ConvolveScanRow(float* row, const float* radii, int n, float wi
       result[i] = static_cast<float>(sum / weight);
     }
   } else {
-    const double reach = std::min(static_cast<double>(width) * range, kDoubleKernelWidths * width);
+    const double reach = std::min(static_cast<double>(width) * range, kGaussianDoubleWidths * width);
     const double w2 = static_cast<double>(width) * width;
-    const double steps = KernelPointLimit(n);
+    const double steps = GaussianWalkPoints(n);
     auto radiusAt = [&](int j) -> double {
       if (j < 1) return radii[1] + (j - 1) * h;
       if (j > n) return radii[n] + (j - n) * h;

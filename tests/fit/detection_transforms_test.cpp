@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "fit/back_diffusion.h"
@@ -124,6 +127,36 @@ TEST_F(RadialConvolution, KeepsAStraightLineAndBlursAStepSymmetrically) {
   for (int j = 1; j <= 6; ++j) EXPECT_NEAR(step[121 + j] + step[121 - j], 1.0f, 1e-6);
   EXPECT_GT(step[122], 0.5f);
   EXPECT_LT(step[122], 1.0f);
+}
+
+// Past 27.3 widths the weight is 0 in double: a range of 30 widths gives the bits of one of 40.
+// A width or range far beyond the cell (1e30, infinity) ends, with a value between the data's
+// least and greatest at every point.
+TEST_F(RadialConvolution, AnyWidthAndRangeEnd) {
+  const int n = 241;  // 6.0 .. 6.94
+  const std::vector<float> r = Radii(6.0, kStep, n);
+  std::vector<float> step(n + 1);
+  for (int i = 1; i <= n; ++i) step[i] = i < 121 ? 0.2f : 1.0f;
+  auto convolved = [&](float width, float range) {
+    xConvolutionWidth = width;
+    xConvolutionStdRange = range;
+    std::vector<float> y = step;
+    ConvolveRadialGaussian(n, r.data(), y.data());
+    return y;
+  };
+  const std::vector<float> wide = convolved(0.02f, 30), far = convolved(0.02f, 40);
+  EXPECT_EQ(std::memcmp(wide.data() + 1, far.data() + 1, n * sizeof(float)), 0);
+  EXPECT_NE(std::memcmp(convolved(0.02f, 2).data() + 1, wide.data() + 1, n * sizeof(float)), 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (auto [width, range] : {std::pair{1e30f, 3.0f}, {0.02f, 1e30f}, {inf, 2.0f}, {0.02f, inf}, {5.0f, 3.0f}}) {
+    SCOPED_TRACE(testing::Message() << "width " << width << ", range " << range);
+    const std::vector<float> y = convolved(width, range);
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_TRUE(std::isfinite(y[i])) << "point " << i;
+      ASSERT_GE(y[i], 0.0f);
+      ASSERT_LE(y[i], 1.0f);
+    }
+  }
 }
 
 TEST_F(RadialConvolution, NothingWithoutAWidth) {
