@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "distrib/conti_fit.h"
+#include "distrib/conti_fit_params.h"
 #include "distrib/conti_run.h"
 #include "fit/globals.h"
 #include "platform/core/interrupt.h"
@@ -23,7 +25,9 @@ int RunWithAKeyAtStatusLine(bool fitEvaluation, const std::string& line, int at)
   bUserInterrupted = 0;
   bStopRequest = 0;
   if (fitEvaluation) {
-    std::vector<float> v(32, 0.0f);
+    // The evaluation at the model's own values.
+    std::vector<float> v(static_cast<std::size_t>(PackContiFitParams(0, nullptr)) + 1, 0.0f);
+    PackContiFitParams(static_cast<int>(v.size()) - 1, v.data());
     ContiSimplexSim(v.data());
     EXPECT_EQ(FitRun().bAbortFit, 1) << "the fit went on after the stop";
   } else {
