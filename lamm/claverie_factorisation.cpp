@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "lamm/claverie_blocks32.h"
 #include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
 #include "platform/core/error_box.h"
@@ -363,19 +364,27 @@ struct FactorRows {
   const double *inv, *subInv, *gam, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
   const double *wideFwd, *wideBack;
   int wideBlocks;
+  const double *wide32Fwd, *wide32Back;
+  int wide32Blocks;
 };
 
 FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
-  return {slot.inv,   slot.subInv, slot.gam,   slot.fwd2,    slot.fwd3,     slot.fwd4,
-          slot.back2, slot.back3,  slot.back4, slot.wideFwd, slot.wideBack, slot.wideBlocks};
+  return {slot.inv,     slot.subInv,    slot.gam,        slot.fwd2,      slot.fwd3,
+          slot.fwd4,    slot.back2,     slot.back3,      slot.back4,     slot.wideFwd,
+          slot.wideBack, slot.wideBlocks, slot.wide32Fwd, slot.wide32Back, slot.wide32Blocks};
+}
+
+// The slot's factors laid out for the blocks of 32 rows, which every form of the substitutions
+// takes (each the same operations).
+void LayOutBlocks32(CLammIdeal::StaticFactorSlot& slot, int n) {
+  const claverie_blocks32::FactorArrays f{slot.inv,  slot.subInv, slot.gam,   slot.fwd2, slot.fwd3,
+                                          slot.fwd4, slot.back2,  slot.back3, slot.back4};
+  slot.wide32Blocks = claverie_blocks32::LayOut(f, slot.wide32Fwd, slot.wide32Back, n);
 }
 
 // Where the wide blocks take the right-hand side: the array rhs, or (rhs null) the right matrix's
 // bands times old, in the order of ClaverieRightHandSide.
-struct RhsRows {
-  const double* rhs;
-  const double *bSub, *bDiag, *bSuper, *old;
-};
+using RhsRows = claverie_blocks32::RhsSource;
 
 #if defined(__x86_64__)
 // The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
@@ -831,6 +840,20 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
   int i = first + 1;
   if (fourRowsAhead) {
     for (; (i & 3) != 1 && i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
+    if (f.wide32Blocks > 0) {
+#if defined(__x86_64__)
+      if (wide) {
+        for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
+        if ((i & 31) == 17) {
+          const int end = std::min(n, i + 16);  // (one block of sixteen)
+          i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, end)
+                      : ForwardBlocksWide<false>(f, src, u, result, i, end);
+        }
+      }
+#endif
+      for (; (i & 31) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
+      if ((i & 31) == 1) i = claverie_blocks32::Forward(f.wide32Fwd, f.wide32Blocks, src, u, result, i, n);
+    }
 #if defined(__x86_64__)
     if (wide) {
       for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
@@ -845,6 +868,16 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
   i = n - 1;
   if (fourRowsAhead) {
     for (; (i & 3) != 0 && i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
+    if (f.wide32Blocks > 0) {
+#if defined(__x86_64__)
+      if (wide) {
+        for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
+        if ((i & 31) == 16) i = BackBlocksWide(f, u, result, i, std::max(first, i - 15), n);
+      }
+#endif
+      for (; (i & 31) != 0 && i - 3 >= first; i -= 4) backGroup(i);
+      if ((i & 31) == 0) i = claverie_blocks32::Back(f.wide32Back, f.wide32Blocks, u, result, i, first, n);
+    }
 #if defined(__x86_64__)
     if (wide) {
       for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
@@ -875,6 +908,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
   PrepareStaticFactorSlots();
   StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
   slot.wideBlocks = 0;
+  slot.wide32Blocks = 0;
   double* inv = slot.inv;  // reciprocal pivots
   double* gam = slot.gam;
   double* subInv = slot.subInv;
@@ -917,6 +951,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       return;
     }
     slot.wideBlocks = LayOutWideBlocks(out, slot.wideFwd, slot.wideBack, n);
+    LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
@@ -930,6 +965,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       return;
     }
     slot.wideBlocks = wideBlocks;
+    LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
@@ -968,6 +1004,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     products(gam, 1, back2, 1, back3, true, 1, n - 3);
     products(gam, 1, back3, 1, back4, true, 1, n - 4);
     slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
+    LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
@@ -1023,6 +1060,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
 #if defined(__x86_64__)
   if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
 #endif
+  LayOutBlocks32(slot, n);
   Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
 }
 

@@ -286,7 +286,9 @@ void CLammIdeal::PrepareStaticFactorSlots() {
   constexpr int kSlotArrays = 12;
   const std::size_t stride = static_cast<std::size_t>(std::max(N, 0)) + 1;
   const std::size_t blocks = static_cast<std::size_t>(std::max(N, 0)) / 16 + 1;
-  const std::size_t perSlot = stride * kSlotArrays + blocks * (kWideForwardBlock + kWideBackBlock);
+  const std::size_t blocks32 = static_cast<std::size_t>(std::max(N, 0)) / 32 + 1;
+  const std::size_t perSlot = stride * kSlotArrays + blocks * (kWideForwardBlock + kWideBackBlock) +
+                              blocks32 * (claverie_rows::kWide32ForwardBlock + claverie_rows::kWide32BackBlock);
   CLpStaticFactorBlock.assign(perSlot * 2, 0.0);
   double* p = CLpStaticFactorBlock.data();
   for (StaticFactorSlot& slot : CLStaticFactors) {
@@ -301,7 +303,12 @@ void CLammIdeal::PrepareStaticFactorSlots() {
     p += blocks * kWideForwardBlock;
     slot.wideBack = p;
     p += blocks * kWideBackBlock;
+    slot.wide32Fwd = p;
+    p += blocks32 * claverie_rows::kWide32ForwardBlock;
+    slot.wide32Back = p;
+    p += blocks32 * claverie_rows::kWide32BackBlock;
     slot.wideBlocks = 0;
+    slot.wide32Blocks = 0;
     slot.dt = 0;
   }
   CLnStaticFactorSlot = 0;

@@ -474,6 +474,10 @@ struct CLammWorkState {
     // one group of four in each vector lane), for wideBlocks blocks.
     double *wideFwd = nullptr, *wideBack = nullptr;
     int wideBlocks = 0;
+    // Blocks of 32 rows (rows 32b+1..32b+32, eight groups of four side by side), their chain
+    // through the groups' last rows taken as a prefix scan, for wide32Blocks blocks.
+    double *wide32Fwd = nullptr, *wide32Back = nullptr;
+    int wide32Blocks = 0;
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made

@@ -492,13 +492,15 @@ TEST(Tridiagonal, FourRowsAheadAgreesWithRowByRowToRoundOff) {
 // windows with and without the rows below them dropped.  Both forms make each pivot from the same
 // entries with a few roundings, and an error in one pivot reaches the next damped by the same
 // factor in either, so the pivots and the solutions agree to round-off.
-// The substitutions sixteen rows at a time (four groups of four side by side) give the bits of
-// the groups taken one after the other: for cells of a few rows to 1000 and windows starting
-// anywhere in a block, with the right-hand side given and formed inside the substitution.
+// The substitutions sixteen rows at a time (four groups of four side by side, one after the
+// other) give the bits of the groups taken one after the other, and those 32 rows at a time (eight
+// groups side by side, their chain as a scan) the bits of the plain form of the scan: for cells of
+// a few rows to 1000 and windows starting anywhere in a block, with the right-hand side given and
+// formed inside the substitution.
 TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (int n : {5, 16, 17, 18, 33, 34, 47, 48, 49, 64, 100, 1000}) {
+  for (int n : {5, 16, 17, 18, 33, 34, 47, 48, 49, 64, 65, 66, 81, 96, 97, 98, 100, 1000}) {
     CLammIdeal L;
     L.CLxMeniscus = 6;
     L.CLxBottom = 7;
@@ -514,7 +516,7 @@ TEST(Tridiagonal, SixteenRowsAtATimeGiveTheBitsOfTheGroups) {
     L.CLnLowActive = 1;
     L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), x.data(), n);
     ASSERT_EQ(L.CLnSingular, 0);
-    for (int lo : {1, 2, 4, 5, 6, 15, 16, 17, 18, 19, 33, 50, 700}) {
+    for (int lo : {1, 2, 4, 5, 6, 15, 16, 17, 18, 19, 31, 32, 33, 34, 50, 700}) {
       if (lo > n) continue;
       SCOPED_TRACE(testing::Message() << "n " << n << ", lower window index " << lo);
       L.CLnLowActive = lo;

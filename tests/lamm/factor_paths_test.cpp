@@ -82,8 +82,8 @@ class FactorPaths : public testing::TestWithParam<FactorPath> {
 
 // Random diagonally dominant systems of sizes around the blocks of eight and sixteen rows, in a
 // grid larger than the system (rows n+1..N must stay as they were) and with minors far from 1
-// (the chain rescales them): every factor over its rows and the solution for windows starting at
-// row 1 and higher up are the row-by-row path's bits; the arrays' rows the factorisation does not
+// (the chain rescales them): every factor over its rows, their layout for the blocks of 32 rows
+// and the solution for windows starting at row 1 and higher up are the row-by-row path's bits; the arrays' rows the factorisation does not
 // define keep what they held.  The solution of the row-by-row path solves the system (an
 // independent check of the reference).
 TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
@@ -91,7 +91,7 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
   std::uniform_real_distribution<double> u(-1, 1);
   constexpr double kSentinel = -12345.678;
   for (double scale : {1.0, 1e-40, 1e+45, 0.02, 40.0}) {
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 25, 26, 33, 34, 41, 100, 318, 1001}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 25, 26, 33, 34, 41, 65, 100, 318, 1001}) {
       const int N = n + 11;
       std::vector<double> sub(N + 1), diag(N + 1), super(N + 1), rhs(N + 1);
       for (int i = 1; i <= N; ++i) {
@@ -104,7 +104,8 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
         if (lo > n) continue;
         SCOPED_TRACE(testing::Message() << "n " << n << ", scale " << scale << ", window from " << lo);
         std::vector<std::vector<double>> factors[2];
-        std::vector<double> x[2];
+        std::vector<double> x[2], layout32[2];
+        int blocks32[2] = {-1, -1};
         for (int pass = 0; pass < 2; ++pass) {
           const ForcedFactorPath path(pass == 0 ? FactorPath::kRowByRow : GetParam());
           CLammIdeal L;
@@ -124,7 +125,17 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
             // Beyond n, nothing is written on any path.
             for (int i = n + 1; i <= N; ++i) ASSERT_EQ(r.a[i], kSentinel) << r.name << " row " << i;
           }
+          const CLammIdeal::StaticFactorSlot& slot = L.CLStaticFactors[L.CLnStaticFactorSlot];
+          blocks32[pass] = slot.wide32Blocks;
+          layout32[pass].assign(slot.wide32Fwd, slot.wide32Fwd + slot.wide32Blocks * claverie_rows::kWide32ForwardBlock);
+          layout32[pass].insert(layout32[pass].end(), slot.wide32Back,
+                                slot.wide32Back + slot.wide32Blocks * claverie_rows::kWide32BackBlock);
         }
+        // The blocks of 32 rows that end before row n, laid out alike on every path.
+        ASSERT_EQ(blocks32[0], n >= 33 ? (n - 1) / 32 : 0);
+        ASSERT_EQ(blocks32[1], blocks32[0]);
+        ASSERT_EQ(layout32[0].size(), layout32[1].size());
+        ASSERT_EQ(std::memcmp(layout32[0].data(), layout32[1].data(), layout32[0].size() * sizeof(double)), 0);
         const std::vector<DefinedRows> rows = FactorArrays(CLammIdeal::StaticFactorSlot{}, n);
         for (std::size_t k = 0; k < rows.size(); ++k) {
           if (rows[k].to < rows[k].from) continue;  // a small system defines no such factor

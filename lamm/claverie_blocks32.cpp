@@ -1,0 +1,589 @@
+// The substitutions 32 rows at a time (claverie_blocks32.h).
+//
+// Forward, block from row s: group k holds rows g = s + 4k .. g + 3.  Each group forms its rows from
+// its own right-hand sides, the recurrence started from 0 (a0..a3, as the four-row substitution),
+// and a row owes to the unknown u_(g-1) before the group: -subInv_g, fwd2_(g+1), fwd3_(g+2) and
+// f_k = fwd4_(g+3).  The groups' last unknowns follow u_k = a3_k + f_k u_(k-1) (u_(-1) the unknown
+// before the block); as a prefix scan: p = a3, then p_k += f_k p_(k-1) (k >= 1), p_k += m2_k p_(k-2)
+// (k >= 2), p_k += m3_k p_(k-4) (k >= 4), each step on the values of the step before, with m2_k =
+// f_k f_(k-1) and m3_k = m2_k m2_(k-2), and u_k = p_k + P_k u_(-1) with P the products of the f
+// in the same three steps.  The back substitution alike from the top group down, with gam and h_k =
+// back4 of the group's lowest row.
+//
+// Layout, lane k of each row of eight.  Forward: inv of rows g + j at 8j, subInv at 32 + 8j, fwd2
+// of g + 1, fwd3 of g + 2 and f_k at 64, 72, 80; the scan's multipliers (zero where a lane takes
+// nothing) at 88, 96, 104 and P at 112.  Back (t = g + 3 the group's top row): gam of rows t, t - 1,
+// t - 2 and t + 1 at 0, 8, 16, 24; back2 of t - 1, back3 of t - 2 and h_k at 32, 40, 48; the scan
+// from lane 7 down at 56, 64, 72 and its products at 80.
+
+#include "lamm/claverie_blocks32.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "lamm/claverie_rows.h"
+
+namespace claverie_blocks32 {
+namespace {
+
+using claverie_rows::kWide32BackBlock;
+using claverie_rows::kWide32ForwardBlock;
+
+// The scan's steps: the lane a step adds from, and (forward; back mirrored) the first lane it
+// changes; the multipliers' offsets.
+constexpr int kSteps[3] = {1, 2, 4};
+constexpr int kForwardScan[3] = {88, 96, 104};
+constexpr int kForwardProducts = 112;
+constexpr int kBackScan[3] = {56, 64, 72};
+constexpr int kBackProducts = 80;
+
+// ---- plain --------------------------------------------------------------------------------------
+
+void LayOutBlock(const FactorArrays& f, double* w, double* v, int start) {
+  for (int k = 0; k < 8; ++k) {
+    const int g = start + 4 * k, t = g + 3;
+    for (int j = 0; j < 4; ++j) {
+      w[8 * j + k] = f.inv[g + j];
+      w[32 + 8 * j + k] = f.subInv[g + j];
+    }
+    w[64 + k] = f.fwd2[g + 1];
+    w[72 + k] = f.fwd3[g + 2];
+    w[80 + k] = f.fwd4[g + 3];
+    v[k] = f.gam[t];
+    v[8 + k] = f.gam[t - 1];
+    v[16 + k] = f.gam[t - 2];
+    v[24 + k] = f.gam[t + 1];
+    v[32 + k] = f.back2[t - 1];
+    v[40 + k] = f.back3[t - 2];
+    v[48 + k] = f.back4[t - 3];
+  }
+  // The multipliers of step 1 are the f and h themselves; those of the later steps and the
+  // products are the scan of products q_k *= q_(k-step) (back: h_k *= h_(k+step)).
+  double q[8], h[8];
+  for (int k = 0; k < 8; ++k) {
+    q[k] = w[80 + k];
+    h[k] = v[48 + k];
+    w[kForwardScan[0] + k] = k >= 1 ? q[k] : 0.0;
+    v[kBackScan[0] + k] = k <= 6 ? h[k] : 0.0;
+  }
+  for (int s = 0; s < 3; ++s) {
+    const int step = kSteps[s];
+    for (int k = 7; k >= step; --k) q[k] = q[k] * q[k - step];
+    for (int k = 0; k + step <= 7; ++k) h[k] = h[k] * h[k + step];
+    double* mf = w + (s < 2 ? kForwardScan[s + 1] : kForwardProducts);
+    double* mb = v + (s < 2 ? kBackScan[s + 1] : kBackProducts);
+    for (int k = 0; k < 8; ++k) {
+      mf[k] = s == 2 || k >= 2 * step ? q[k] : 0.0;
+      mb[k] = s == 2 || k <= 7 - 2 * step ? h[k] : 0.0;
+    }
+  }
+}
+
+// Row i of the right-hand side.
+inline double RhsOf(const RhsSource& src, int i) {
+  if (src.rhs) return src.rhs[i];
+  double v = src.bDiag[i] * src.old[i];
+  v += src.bSub[i] * src.old[i - 1];
+  v += src.bSuper[i] * src.old[i + 1];
+  return v;
+}
+
+void ForwardBlock(const double* w, const RhsSource& src, double& u, double* result, int s) {
+  double a0[8], a1[8], a2[8], p[8];
+  for (int k = 0; k < 8; ++k) {
+    const int g = s + 4 * k;
+    a0[k] = RhsOf(src, g) * w[k];
+    a1[k] = RhsOf(src, g + 1) * w[8 + k] - w[40 + k] * a0[k];
+    a2[k] = RhsOf(src, g + 2) * w[16 + k] - w[48 + k] * a1[k];
+    p[k] = RhsOf(src, g + 3) * w[24 + k] - w[56 + k] * a2[k];
+  }
+  for (int step = 0; step < 3; ++step) {
+    const double* m = w + kForwardScan[step];
+    for (int k = 7; k >= kSteps[step]; --k) p[k] = p[k] + m[k] * p[k - kSteps[step]];
+  }
+  const double before = u;
+  for (int k = 0; k < 8; ++k) p[k] = p[k] + w[kForwardProducts + k] * before;
+  for (int k = 0; k < 8; ++k) {
+    const int g = s + 4 * k;
+    const double b = k == 0 ? before : p[k - 1];
+    result[g] = a0[k] - w[32 + k] * b;
+    result[g + 1] = a1[k] + w[64 + k] * b;
+    result[g + 2] = a2[k] + w[72 + k] * b;
+    result[g + 3] = p[k];
+  }
+  u = p[7];
+}
+
+void BackBlock(const double* v, double& u, double* result, int s) {
+  double b0[8], b1[8], b2[8], p[8];
+  for (int k = 0; k < 8; ++k) {
+    const int t = s + 4 * k + 3;
+    b0[k] = result[t];
+    b1[k] = result[t - 1] - v[k] * b0[k];
+    b2[k] = result[t - 2] - v[8 + k] * b1[k];
+    p[k] = result[t - 3] - v[16 + k] * b2[k];
+  }
+  for (int step = 0; step < 3; ++step) {
+    const double* m = v + kBackScan[step];
+    for (int k = 0; k + kSteps[step] <= 7; ++k) p[k] = p[k] + m[k] * p[k + kSteps[step]];
+  }
+  const double after = u;
+  for (int k = 0; k < 8; ++k) p[k] = p[k] + v[kBackProducts + k] * after;
+  for (int k = 0; k < 8; ++k) {
+    const int t = s + 4 * k + 3;
+    const double a = k == 7 ? after : p[k + 1];
+    result[t] = b0[k] - v[24 + k] * a;
+    result[t - 1] = b1[k] + v[32 + k] * a;
+    result[t - 2] = b2[k] + v[40 + k] * a;
+    result[t - 3] = p[k];
+  }
+  u = p[0];
+}
+
+#if defined(__x86_64__)
+// ---- AVX: each row of eight lanes as two vectors of four ----------------------------------------
+
+#define RAVLEN_AVX __attribute__((target("avx"), always_inline)) inline
+
+// The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
+RAVLEN_AVX void Transpose4(__m256d r0, __m256d r1, __m256d r2, __m256d r3, __m256d& c0, __m256d& c1,
+                           __m256d& c2, __m256d& c3) {
+  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+  c0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+  c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+  c2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+  c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+// (prev[3], cur[0..2]), (prev[2..3], cur[0..1]); (a[1..3], b[0]), (a[2..3], b[0..1]).
+RAVLEN_AVX __m256d OneBefore(__m256d cur, __m256d prev) {
+  return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 5);
+}
+RAVLEN_AVX __m256d TwoBefore(__m256d cur, __m256d prev) { return _mm256_permute2f128_pd(prev, cur, 0x21); }
+RAVLEN_AVX __m256d OneAfter(__m256d a, __m256d b) {
+  return _mm256_shuffle_pd(a, _mm256_permute2f128_pd(a, b, 0x21), 5);
+}
+RAVLEN_AVX __m256d TwoAfter(__m256d a, __m256d b) { return _mm256_permute2f128_pd(a, b, 0x21); }
+// p + m q in the lanes of mask (bit k lane k), p in the others.
+template <int kMask>
+RAVLEN_AVX __m256d AddIn(__m256d p, __m256d m, __m256d q) {
+  const __m256d sum = _mm256_add_pd(p, _mm256_mul_pd(m, q));
+  return kMask == 0xf ? sum : _mm256_blend_pd(p, sum, kMask);
+}
+template <bool kArray>
+RAVLEN_AVX __m256d Rhs4(const RhsSource& src, int i) {
+  if (kArray) return _mm256_loadu_pd(src.rhs + i);
+  __m256d v = _mm256_mul_pd(_mm256_loadu_pd(src.bDiag + i), _mm256_loadu_pd(src.old + i));
+  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSub + i), _mm256_loadu_pd(src.old + i - 1)));
+  return _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSuper + i), _mm256_loadu_pd(src.old + i + 1)));
+}
+
+// Groups 4h..4h+3 of a forward block from row s: their rows a0..a2 and a3 (from 0).
+struct Half4 {
+  __m256d a0, a1, a2, a3;
+};
+template <bool kArray>
+RAVLEN_AVX Half4 ForwardHalf(const double* w, const RhsSource& src, int s, int h) {
+  const int o = 4 * h;
+  __m256d t0, t1, t2, t3;
+  Transpose4(Rhs4<kArray>(src, s + 16 * h), Rhs4<kArray>(src, s + 16 * h + 4), Rhs4<kArray>(src, s + 16 * h + 8),
+             Rhs4<kArray>(src, s + 16 * h + 12), t0, t1, t2, t3);
+  Half4 r;
+  r.a0 = _mm256_mul_pd(t0, _mm256_loadu_pd(w + o));
+  r.a1 = _mm256_sub_pd(_mm256_mul_pd(t1, _mm256_loadu_pd(w + 8 + o)), _mm256_mul_pd(_mm256_loadu_pd(w + 40 + o), r.a0));
+  r.a2 = _mm256_sub_pd(_mm256_mul_pd(t2, _mm256_loadu_pd(w + 16 + o)), _mm256_mul_pd(_mm256_loadu_pd(w + 48 + o), r.a1));
+  r.a3 = _mm256_sub_pd(_mm256_mul_pd(t3, _mm256_loadu_pd(w + 24 + o)), _mm256_mul_pd(_mm256_loadu_pd(w + 56 + o), r.a2));
+  return r;
+}
+RAVLEN_AVX void StoreForwardHalf(const double* w, const Half4& x, __m256d before, __m256d last, double* result,
+                                 int s, int h) {
+  const int o = 4 * h;
+  const __m256d y0 = _mm256_sub_pd(x.a0, _mm256_mul_pd(_mm256_loadu_pd(w + 32 + o), before));
+  const __m256d y1 = _mm256_add_pd(x.a1, _mm256_mul_pd(_mm256_loadu_pd(w + 64 + o), before));
+  const __m256d y2 = _mm256_add_pd(x.a2, _mm256_mul_pd(_mm256_loadu_pd(w + 72 + o), before));
+  __m256d c0, c1, c2, c3;
+  Transpose4(y0, y1, y2, last, c0, c1, c2, c3);
+  double* out = result + s + 16 * h;
+  _mm256_storeu_pd(out, c0);
+  _mm256_storeu_pd(out + 4, c1);
+  _mm256_storeu_pd(out + 8, c2);
+  _mm256_storeu_pd(out + 12, c3);
+}
+
+template <bool kArray>
+__attribute__((target("avx"))) int ForwardAvx(const double* forward, int blocks, const RhsSource& src, double& uInOut,
+                                              double* result, int i, int n) {
+  double u = uInOut;
+  const __m256d zero = _mm256_setzero_pd();
+  for (;; i += 32) {
+    const int b = (i - 1) >> 5;
+    if (b >= blocks || i + 31 > n - 1) break;
+    const double* w = forward + kWide32ForwardBlock * b;
+    const Half4 lo = ForwardHalf<kArray>(w, src, i, 0), hi = ForwardHalf<kArray>(w, src, i, 1);
+    __m256d pl = lo.a3, ph = hi.a3;
+    {
+      const __m256d sl = OneBefore(pl, zero), sh = OneBefore(ph, pl);
+      pl = AddIn<0xe>(pl, _mm256_loadu_pd(w + 88), sl);
+      ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 92), sh);
+    }
+    {
+      const __m256d sl = TwoBefore(pl, zero), sh = TwoBefore(ph, pl);
+      pl = AddIn<0xc>(pl, _mm256_loadu_pd(w + 96), sl);
+      ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 100), sh);
+    }
+    ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 108), pl);
+    const __m256d bu = _mm256_set1_pd(u);
+    const __m256d lastL = _mm256_add_pd(pl, _mm256_mul_pd(_mm256_loadu_pd(w + 112), bu));
+    const __m256d lastH = _mm256_add_pd(ph, _mm256_mul_pd(_mm256_loadu_pd(w + 116), bu));
+    StoreForwardHalf(w, lo, OneBefore(lastL, bu), lastL, result, i, 0);
+    StoreForwardHalf(w, hi, OneBefore(lastH, lastL), lastH, result, i, 1);
+    const __m128d top = _mm256_extractf128_pd(lastH, 1);
+    u = _mm_cvtsd_f64(_mm_unpackhi_pd(top, top));
+  }
+  uInOut = u;
+  return i;
+}
+
+// Groups 4h..4h+3 of a back block from row s: b0..b2 and b3 (from the group's top row down).
+RAVLEN_AVX Half4 BackHalf(const double* v, const double* result, int s, int h) {
+  const int o = 4 * h;
+  const double* in = result + s + 16 * h;
+  __m256d x0, x1, x2, x3;
+  Transpose4(_mm256_loadu_pd(in), _mm256_loadu_pd(in + 4), _mm256_loadu_pd(in + 8), _mm256_loadu_pd(in + 12), x0, x1,
+             x2, x3);
+  Half4 r;
+  r.a0 = x3;
+  r.a1 = _mm256_sub_pd(x2, _mm256_mul_pd(_mm256_loadu_pd(v + o), r.a0));
+  r.a2 = _mm256_sub_pd(x1, _mm256_mul_pd(_mm256_loadu_pd(v + 8 + o), r.a1));
+  r.a3 = _mm256_sub_pd(x0, _mm256_mul_pd(_mm256_loadu_pd(v + 16 + o), r.a2));
+  return r;
+}
+RAVLEN_AVX void StoreBackHalf(const double* v, const Half4& x, __m256d after, __m256d last, double* result, int s,
+                              int h) {
+  const int o = 4 * h;
+  const __m256d r0 = _mm256_sub_pd(x.a0, _mm256_mul_pd(_mm256_loadu_pd(v + 24 + o), after));
+  const __m256d r1 = _mm256_add_pd(x.a1, _mm256_mul_pd(_mm256_loadu_pd(v + 32 + o), after));
+  const __m256d r2 = _mm256_add_pd(x.a2, _mm256_mul_pd(_mm256_loadu_pd(v + 40 + o), after));
+  __m256d c0, c1, c2, c3;
+  Transpose4(last, r2, r1, r0, c0, c1, c2, c3);
+  double* out = result + s + 16 * h;
+  _mm256_storeu_pd(out, c0);
+  _mm256_storeu_pd(out + 4, c1);
+  _mm256_storeu_pd(out + 8, c2);
+  _mm256_storeu_pd(out + 12, c3);
+}
+
+__attribute__((target("avx"))) int BackAvx(const double* back, int blocks, double& uInOut, double* result, int i,
+                                           int first, int n) {
+  double u = uInOut;
+  const __m256d zero = _mm256_setzero_pd();
+  for (;; i -= 32) {
+    const int b = (i >> 5) - 1;
+    if (b < 0 || b >= blocks || i > n - 1 || i - 31 < first) break;
+    const double* v = back + kWide32BackBlock * b;
+    const int s = i - 31;
+    const Half4 lo = BackHalf(v, result, s, 0), hi = BackHalf(v, result, s, 1);
+    __m256d pl = lo.a3, ph = hi.a3;
+    {
+      const __m256d sl = OneAfter(pl, ph), sh = OneAfter(ph, zero);
+      pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 56), sl);
+      ph = AddIn<0x7>(ph, _mm256_loadu_pd(v + 60), sh);
+    }
+    {
+      const __m256d sl = TwoAfter(pl, ph), sh = TwoAfter(ph, zero);
+      pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 64), sl);
+      ph = AddIn<0x3>(ph, _mm256_loadu_pd(v + 68), sh);
+    }
+    pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 72), ph);
+    const __m256d bu = _mm256_set1_pd(u);
+    const __m256d lastL = _mm256_add_pd(pl, _mm256_mul_pd(_mm256_loadu_pd(v + 80), bu));
+    const __m256d lastH = _mm256_add_pd(ph, _mm256_mul_pd(_mm256_loadu_pd(v + 84), bu));
+    StoreBackHalf(v, hi, OneAfter(lastH, bu), lastH, result, s, 1);
+    StoreBackHalf(v, lo, OneAfter(lastL, lastH), lastL, result, s, 0);
+    u = _mm256_cvtsd_f64(lastL);
+  }
+  uInOut = u;
+  return i;
+}
+#undef RAVLEN_AVX
+
+// ---- AVX-512: each row of eight lanes as one vector ---------------------------------------------
+
+#define RAVLEN_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+
+// Rows 0-7, 8-15, 16-23 and 24-31 of a block as its eight groups: cj lane k holds row 4k + j; and
+// back.  (The masked forms with every lane set: the plain ones leave GCC warning of an unset
+// operand.)
+RAVLEN_AVX512 void GroupsOf(__m512d r0, __m512d r1, __m512d r2, __m512d r3, __m512d& c0, __m512d& c1, __m512d& c2,
+                            __m512d& c3) {
+  const __m512i ia = _mm512_setr_epi64(0, 4, 8, 12, 1, 5, 9, 13), ib = _mm512_setr_epi64(2, 6, 10, 14, 3, 7, 11, 15);
+  const __m512d a = _mm512_permutex2var_pd(r0, ia, r1), b = _mm512_permutex2var_pd(r0, ib, r1);
+  const __m512d c = _mm512_permutex2var_pd(r2, ia, r3), d = _mm512_permutex2var_pd(r2, ib, r3);
+  c0 = _mm512_maskz_shuffle_f64x2(0xff, a, c, 0x44);
+  c1 = _mm512_maskz_shuffle_f64x2(0xff, a, c, 0xEE);
+  c2 = _mm512_maskz_shuffle_f64x2(0xff, b, d, 0x44);
+  c3 = _mm512_maskz_shuffle_f64x2(0xff, b, d, 0xEE);
+}
+RAVLEN_AVX512 void RowsOf(__m512d c0, __m512d c1, __m512d c2, __m512d c3, __m512d& r0, __m512d& r1, __m512d& r2,
+                          __m512d& r3) {
+  const __m512d a = _mm512_maskz_shuffle_f64x2(0xff, c0, c1, 0x44), c = _mm512_maskz_shuffle_f64x2(0xff, c0, c1, 0xEE);
+  const __m512d b = _mm512_maskz_shuffle_f64x2(0xff, c2, c3, 0x44), d = _mm512_maskz_shuffle_f64x2(0xff, c2, c3, 0xEE);
+  const __m512i i0 = _mm512_setr_epi64(0, 4, 8, 12, 1, 5, 9, 13), i1 = _mm512_setr_epi64(2, 6, 10, 14, 3, 7, 11, 15);
+  r0 = _mm512_permutex2var_pd(a, i0, b);
+  r1 = _mm512_permutex2var_pd(a, i1, b);
+  r2 = _mm512_permutex2var_pd(c, i0, d);
+  r3 = _mm512_permutex2var_pd(c, i1, d);
+}
+// Lane k of the result: lane k - K of p (K = 1, 2, 4), fill's lanes below; and lane k + K.
+template <int K>
+RAVLEN_AVX512 __m512d LanesBefore(__m512d p, __m512d fill) {
+  if (K == 4) return _mm512_maskz_shuffle_f64x2(0xff, fill, p, 0x40);
+  return _mm512_castsi512_pd(
+      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(p), _mm512_castpd_si512(fill), 8 - K));
+}
+template <int K>
+RAVLEN_AVX512 __m512d LanesAfter(__m512d p, __m512d fill) {
+  if (K == 4) return _mm512_maskz_shuffle_f64x2(0xff, p, fill, 0x0E);
+  return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(fill), _mm512_castpd_si512(p), K));
+}
+template <bool kArray>
+RAVLEN_AVX512 __m512d Rhs8(const RhsSource& src, int i) {
+  if (kArray) return _mm512_loadu_pd(src.rhs + i);
+  __m512d v = _mm512_mul_pd(_mm512_loadu_pd(src.bDiag + i), _mm512_loadu_pd(src.old + i));
+  v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(src.bSub + i), _mm512_loadu_pd(src.old + i - 1)));
+  return _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(src.bSuper + i), _mm512_loadu_pd(src.old + i + 1)));
+}
+// Element J of each of the eight groups of four rows from p.
+template <int J>
+RAVLEN_AVX512 __m512d ElementOfGroups(const double* p) {
+  const __m512i idx = _mm512_setr_epi64(J, 4 + J, 8 + J, 12 + J, J, 4 + J, 8 + J, 12 + J);
+  const __m512d x = _mm512_permutex2var_pd(_mm512_loadu_pd(p), idx, _mm512_loadu_pd(p + 8));
+  const __m512d y = _mm512_permutex2var_pd(_mm512_loadu_pd(p + 16), idx, _mm512_loadu_pd(p + 24));
+  return _mm512_maskz_shuffle_f64x2(0xff, x, y, 0x44);
+}
+RAVLEN_AVX512 void StoreGroups(double* w, const double* a) {
+  __m512d c0, c1, c2, c3;
+  GroupsOf(_mm512_loadu_pd(a), _mm512_loadu_pd(a + 8), _mm512_loadu_pd(a + 16), _mm512_loadu_pd(a + 24), c0, c1, c2,
+           c3);
+  _mm512_storeu_pd(w, c0);
+  _mm512_storeu_pd(w + 8, c1);
+  _mm512_storeu_pd(w + 16, c2);
+  _mm512_storeu_pd(w + 24, c3);
+}
+
+__attribute__((target("avx512f,avx512dq"))) void LayOutBlock512(const FactorArrays& f, double* w, double* v,
+                                                                 int start) {
+  const __m512d zero = _mm512_setzero_pd();
+  StoreGroups(w, f.inv + start);
+  StoreGroups(w + 32, f.subInv + start);
+  _mm512_storeu_pd(w + 64, ElementOfGroups<1>(f.fwd2 + start));
+  _mm512_storeu_pd(w + 72, ElementOfGroups<2>(f.fwd3 + start));
+  const __m512d fk = ElementOfGroups<3>(f.fwd4 + start);
+  _mm512_storeu_pd(w + 80, fk);
+  __m512d c0, c1, c2, c3;
+  GroupsOf(_mm512_loadu_pd(f.gam + start), _mm512_loadu_pd(f.gam + start + 8), _mm512_loadu_pd(f.gam + start + 16),
+           _mm512_loadu_pd(f.gam + start + 24), c0, c1, c2, c3);
+  _mm512_storeu_pd(v, c3);
+  _mm512_storeu_pd(v + 8, c2);
+  _mm512_storeu_pd(v + 16, c1);
+  _mm512_storeu_pd(v + 24, LanesAfter<1>(c0, _mm512_set1_pd(f.gam[start + 32])));
+  _mm512_storeu_pd(v + 32, ElementOfGroups<2>(f.back2 + start));
+  _mm512_storeu_pd(v + 40, ElementOfGroups<1>(f.back3 + start));
+  const __m512d hk = ElementOfGroups<0>(f.back4 + start);
+  _mm512_storeu_pd(v + 48, hk);
+  _mm512_storeu_pd(w + 88, _mm512_maskz_mov_pd(0xFE, fk));
+  _mm512_storeu_pd(v + 56, _mm512_maskz_mov_pd(0x7F, hk));
+  const __m512d q1 = _mm512_mask_mul_pd(fk, 0xFE, fk, LanesBefore<1>(fk, zero));
+  const __m512d h1 = _mm512_mask_mul_pd(hk, 0x7F, hk, LanesAfter<1>(hk, zero));
+  _mm512_storeu_pd(w + 96, _mm512_maskz_mov_pd(0xFC, q1));
+  _mm512_storeu_pd(v + 64, _mm512_maskz_mov_pd(0x3F, h1));
+  const __m512d q2 = _mm512_mask_mul_pd(q1, 0xFC, q1, LanesBefore<2>(q1, zero));
+  const __m512d h2 = _mm512_mask_mul_pd(h1, 0x3F, h1, LanesAfter<2>(h1, zero));
+  _mm512_storeu_pd(w + 104, _mm512_maskz_mov_pd(0xF0, q2));
+  _mm512_storeu_pd(v + 72, _mm512_maskz_mov_pd(0x0F, h2));
+  _mm512_storeu_pd(w + 112, _mm512_mask_mul_pd(q2, 0xF0, q2, LanesBefore<4>(q2, zero)));
+  _mm512_storeu_pd(v + 80, _mm512_mask_mul_pd(h2, 0x0F, h2, LanesAfter<4>(h2, zero)));
+}
+
+// K consecutive blocks from row i, the steps of each block's chain of operations interleaved with
+// those of the others (so that the processor's schedulers hold work from every block at once),
+// the unknown passed from block to block.  Returns the unknown of the last block's last row.
+template <bool kArray, int K>
+RAVLEN_AVX512 double ForwardBlocks512(const double* forward, const RhsSource& src, double u, double* result, int i) {
+  const __m512d zero = _mm512_setzero_pd();
+  const double* w[K];
+  __m512d t0[K], t1[K], t2[K], t3[K], a0[K], a1[K], a2[K], p[K];
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) {
+    const int r = i + 32 * h;
+    w[h] = forward + kWide32ForwardBlock * ((r - 1) >> 5);
+    GroupsOf(Rhs8<kArray>(src, r), Rhs8<kArray>(src, r + 8), Rhs8<kArray>(src, r + 16), Rhs8<kArray>(src, r + 24),
+             t0[h], t1[h], t2[h], t3[h]);
+  }
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) a0[h] = _mm512_mul_pd(t0[h], _mm512_loadu_pd(w[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    a1[h] = _mm512_sub_pd(_mm512_mul_pd(t1[h], _mm512_loadu_pd(w[h] + 8)),
+                          _mm512_mul_pd(_mm512_loadu_pd(w[h] + 40), a0[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    a2[h] = _mm512_sub_pd(_mm512_mul_pd(t2[h], _mm512_loadu_pd(w[h] + 16)),
+                          _mm512_mul_pd(_mm512_loadu_pd(w[h] + 48), a1[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_sub_pd(_mm512_mul_pd(t3[h], _mm512_loadu_pd(w[h] + 24)),
+                         _mm512_mul_pd(_mm512_loadu_pd(w[h] + 56), a2[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_mask_add_pd(p[h], 0xFE, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 88), LanesBefore<1>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_mask_add_pd(p[h], 0xFC, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 96), LanesBefore<2>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] =
+        _mm512_mask_add_pd(p[h], 0xF0, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 104), LanesBefore<4>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) {
+    const __m512d bu = _mm512_set1_pd(u);
+    const __m512d last = _mm512_add_pd(p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 112), bu));
+    const __m512d before = LanesBefore<1>(last, bu);
+    // The last group's unknown as its lane forms it, without waiting for the lane's extraction.
+    const __m128d p67 = _mm512_extractf64x2_pd(p[h], 3);
+    u = _mm_cvtsd_f64(_mm_unpackhi_pd(p67, p67)) + w[h][119] * u;
+    const __m512d y0 = _mm512_sub_pd(a0[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 32), before));
+    const __m512d y1 = _mm512_add_pd(a1[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 64), before));
+    const __m512d y2 = _mm512_add_pd(a2[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 72), before));
+    __m512d r0, r1, r2, r3;
+    RowsOf(y0, y1, y2, last, r0, r1, r2, r3);
+    double* out = result + i + 32 * h;
+    _mm512_storeu_pd(out, r0);
+    _mm512_storeu_pd(out + 8, r1);
+    _mm512_storeu_pd(out + 16, r2);
+    _mm512_storeu_pd(out + 24, r3);
+  }
+  return u;
+}
+
+template <bool kArray>
+__attribute__((target("avx512f,avx512dq"))) int Forward512(const double* forward, int blocks, const RhsSource& src,
+                                                            double& uInOut, double* result, int i, int n) {
+  double u = uInOut;
+  auto fits = [&](int row) { return ((row - 1) >> 5) < blocks && row + 31 <= n - 1; };
+  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocks512<kArray, 2>(forward, src, u, result, i);
+  if (fits(i)) {
+    u = ForwardBlocks512<kArray, 1>(forward, src, u, result, i);
+    i += 32;
+  }
+  uInOut = u;
+  return i;
+}
+
+// K consecutive blocks down from the top row i, interleaved as in the forward blocks.
+template <int K>
+RAVLEN_AVX512 double BackBlocks512(const double* back, double u, double* result, int i) {
+  const __m512d zero = _mm512_setzero_pd();
+  const double* v[K];
+  __m512d x0[K], x1[K], x2[K], x3[K], b1[K], b2[K], p[K];
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) {
+    const int s = i - 31 - 32 * h;
+    v[h] = back + kWide32BackBlock * ((s - 1) >> 5);
+    GroupsOf(_mm512_loadu_pd(result + s), _mm512_loadu_pd(result + s + 8), _mm512_loadu_pd(result + s + 16),
+             _mm512_loadu_pd(result + s + 24), x0[h], x1[h], x2[h], x3[h]);
+  }
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) b1[h] = _mm512_sub_pd(x2[h], _mm512_mul_pd(_mm512_loadu_pd(v[h]), x3[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) b2[h] = _mm512_sub_pd(x1[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 8), b1[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) p[h] = _mm512_sub_pd(x0[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 16), b2[h]));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_mask_add_pd(p[h], 0x7F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 56), LanesAfter<1>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_mask_add_pd(p[h], 0x3F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 64), LanesAfter<2>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h)
+    p[h] = _mm512_mask_add_pd(p[h], 0x0F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 72), LanesAfter<4>(p[h], zero)));
+#pragma GCC unroll 4
+  for (int h = 0; h < K; ++h) {
+    const __m512d bu = _mm512_set1_pd(u);
+    const __m512d last = _mm512_add_pd(p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 80), bu));
+    const __m512d after = LanesAfter<1>(last, bu);
+    u = _mm512_cvtsd_f64(p[h]) + v[h][80] * u;
+    const __m512d r0 = _mm512_sub_pd(x3[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 24), after));
+    const __m512d r1 = _mm512_add_pd(b1[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 32), after));
+    const __m512d r2 = _mm512_add_pd(b2[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 40), after));
+    __m512d o0, o1, o2, o3;
+    RowsOf(last, r2, r1, r0, o0, o1, o2, o3);
+    double* out = result + i - 31 - 32 * h;
+    _mm512_storeu_pd(out, o0);
+    _mm512_storeu_pd(out + 8, o1);
+    _mm512_storeu_pd(out + 16, o2);
+    _mm512_storeu_pd(out + 24, o3);
+  }
+  return u;
+}
+
+__attribute__((target("avx512f,avx512dq"))) int Back512(const double* back, int blocks, double& uInOut, double* result,
+                                                         int i, int first, int n) {
+  double u = uInOut;
+  auto fits = [&](int top) { return top >= 32 && (top >> 5) - 1 < blocks && top <= n - 1 && top - 31 >= first; };
+  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocks512<2>(back, u, result, i);
+  if (fits(i)) {
+    u = BackBlocks512<1>(back, u, result, i);
+    i -= 32;
+  }
+  uInOut = u;
+  return i;
+}
+#undef RAVLEN_AVX512
+#endif
+
+}  // namespace
+
+int LayOut(const FactorArrays& f, double* forward, double* back, int n) {
+  int blocks = 0;
+  for (; 32 * blocks + 32 <= n - 1; ++blocks) {
+    double* w = forward + kWide32ForwardBlock * blocks;
+    double* v = back + kWide32BackBlock * blocks;
+#if defined(__x86_64__)
+    if (claverie_rows::HasFactorAvx512()) {
+      LayOutBlock512(f, w, v, 32 * blocks + 1);
+      continue;
+    }
+#endif
+    LayOutBlock(f, w, v, 32 * blocks + 1);
+  }
+  return blocks;
+}
+
+int Forward(const double* forward, int blocks, const RhsSource& src, double& u, double* result, int i, int n) {
+#if defined(__x86_64__)
+  if (claverie_rows::HasFactorAvx512())
+    return src.rhs ? Forward512<true>(forward, blocks, src, u, result, i, n)
+                   : Forward512<false>(forward, blocks, src, u, result, i, n);
+  if (claverie_rows::HasAvx())
+    return src.rhs ? ForwardAvx<true>(forward, blocks, src, u, result, i, n)
+                   : ForwardAvx<false>(forward, blocks, src, u, result, i, n);
+#endif
+  for (; (i - 1) / 32 < blocks && i + 31 <= n - 1; i += 32)
+    ForwardBlock(forward + kWide32ForwardBlock * ((i - 1) / 32), src, u, result, i);
+  return i;
+}
+
+int Back(const double* back, int blocks, double& u, double* result, int i, int first, int n) {
+#if defined(__x86_64__)
+  if (claverie_rows::HasFactorAvx512()) return Back512(back, blocks, u, result, i, first, n);
+  if (claverie_rows::HasAvx()) return BackAvx(back, blocks, u, result, i, first, n);
+#endif
+  for (; i / 32 - 1 >= 0 && i / 32 - 1 < blocks && i <= n - 1 && i - 31 >= first; i -= 32)
+    BackBlock(back + kWide32BackBlock * (i / 32 - 1), u, result, i - 31);
+  return i;
+}
+
+}  // namespace claverie_blocks32
