@@ -211,35 +211,147 @@ RAVLEN_AVX void StoreForwardHalf(const double* w, const Half4& x, __m256d before
   _mm256_storeu_pd(out + 12, c3);
 }
 
+// Element J of each of the four groups of four rows from p.
+template <int J>
+RAVLEN_AVX __m256d ElementOfGroups4(const double* p) {
+  __m256d c[4];
+  Transpose4(_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4), _mm256_loadu_pd(p + 8), _mm256_loadu_pd(p + 12), c[0], c[1],
+             c[2], c[3]);
+  return c[J];
+}
+// The element-J rows of the groups of a block from a (four doubles of lanes 0-3, then 4-7).
+RAVLEN_AVX void StoreGroups4(double* w, const double* a) {
+  for (int h = 0; h < 2; ++h) {
+    __m256d c0, c1, c2, c3;
+    const double* p = a + 16 * h;
+    Transpose4(_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4), _mm256_loadu_pd(p + 8), _mm256_loadu_pd(p + 12), c0, c1,
+               c2, c3);
+    _mm256_storeu_pd(w + 4 * h, c0);
+    _mm256_storeu_pd(w + 8 + 4 * h, c1);
+    _mm256_storeu_pd(w + 16 + 4 * h, c2);
+    _mm256_storeu_pd(w + 24 + 4 * h, c3);
+  }
+}
+
+// LayOutBlock with each row of eight lanes as two vectors: the same values.
+__attribute__((target("avx"))) void LayOutBlockAvx(const FactorArrays& f, double* w, double* v, int start) {
+  const __m256d zero = _mm256_setzero_pd();
+  StoreGroups4(w, f.inv + start);
+  StoreGroups4(w + 32, f.subInv + start);
+  __m256d fl, fh, hl, hh;
+  {
+    _mm256_storeu_pd(w + 64, ElementOfGroups4<1>(f.fwd2 + start));
+    _mm256_storeu_pd(w + 68, ElementOfGroups4<1>(f.fwd2 + start + 16));
+    _mm256_storeu_pd(w + 72, ElementOfGroups4<2>(f.fwd3 + start));
+    _mm256_storeu_pd(w + 76, ElementOfGroups4<2>(f.fwd3 + start + 16));
+    fl = ElementOfGroups4<3>(f.fwd4 + start);
+    fh = ElementOfGroups4<3>(f.fwd4 + start + 16);
+    _mm256_storeu_pd(w + 80, fl);
+    _mm256_storeu_pd(w + 84, fh);
+  }
+  {
+    __m256d l0, l1, l2, l3, h0, h1, h2, h3;
+    const double* g = f.gam + start;
+    Transpose4(_mm256_loadu_pd(g), _mm256_loadu_pd(g + 4), _mm256_loadu_pd(g + 8), _mm256_loadu_pd(g + 12), l0, l1, l2,
+               l3);
+    Transpose4(_mm256_loadu_pd(g + 16), _mm256_loadu_pd(g + 20), _mm256_loadu_pd(g + 24), _mm256_loadu_pd(g + 28), h0,
+               h1, h2, h3);
+    _mm256_storeu_pd(v, l3);
+    _mm256_storeu_pd(v + 4, h3);
+    _mm256_storeu_pd(v + 8, l2);
+    _mm256_storeu_pd(v + 12, h2);
+    _mm256_storeu_pd(v + 16, l1);
+    _mm256_storeu_pd(v + 20, h1);
+    _mm256_storeu_pd(v + 24, OneAfter(l0, h0));
+    _mm256_storeu_pd(v + 28, OneAfter(h0, _mm256_broadcast_sd(g + 32)));
+    _mm256_storeu_pd(v + 32, ElementOfGroups4<2>(f.back2 + start));
+    _mm256_storeu_pd(v + 36, ElementOfGroups4<2>(f.back2 + start + 16));
+    _mm256_storeu_pd(v + 40, ElementOfGroups4<1>(f.back3 + start));
+    _mm256_storeu_pd(v + 44, ElementOfGroups4<1>(f.back3 + start + 16));
+    hl = ElementOfGroups4<0>(f.back4 + start);
+    hh = ElementOfGroups4<0>(f.back4 + start + 16);
+    _mm256_storeu_pd(v + 48, hl);
+    _mm256_storeu_pd(v + 52, hh);
+  }
+  // The scans' multipliers and products (LayOutBlock's scan of products).
+  _mm256_storeu_pd(w + 88, _mm256_blend_pd(zero, fl, 0xe));
+  _mm256_storeu_pd(w + 92, fh);
+  _mm256_storeu_pd(v + 56, hl);
+  _mm256_storeu_pd(v + 60, _mm256_blend_pd(zero, hh, 0x7));
+  const __m256d ql1 = _mm256_blend_pd(fl, _mm256_mul_pd(fl, OneBefore(fl, zero)), 0xe);
+  const __m256d qh1 = _mm256_mul_pd(fh, OneBefore(fh, fl));
+  const __m256d hl1 = _mm256_mul_pd(hl, OneAfter(hl, hh));
+  const __m256d hh1 = _mm256_blend_pd(hh, _mm256_mul_pd(hh, OneAfter(hh, zero)), 0x7);
+  _mm256_storeu_pd(w + 96, _mm256_blend_pd(zero, ql1, 0xc));
+  _mm256_storeu_pd(w + 100, qh1);
+  _mm256_storeu_pd(v + 64, hl1);
+  _mm256_storeu_pd(v + 68, _mm256_blend_pd(zero, hh1, 0x3));
+  const __m256d ql2 = _mm256_blend_pd(ql1, _mm256_mul_pd(ql1, TwoBefore(ql1, zero)), 0xc);
+  const __m256d qh2 = _mm256_mul_pd(qh1, TwoBefore(qh1, ql1));
+  const __m256d hl2 = _mm256_mul_pd(hl1, TwoAfter(hl1, hh1));
+  const __m256d hh2 = _mm256_blend_pd(hh1, _mm256_mul_pd(hh1, TwoAfter(hh1, zero)), 0x3);
+  _mm256_storeu_pd(w + 104, zero);
+  _mm256_storeu_pd(w + 108, qh2);
+  _mm256_storeu_pd(v + 72, hl2);
+  _mm256_storeu_pd(v + 76, zero);
+  _mm256_storeu_pd(w + 112, ql2);
+  _mm256_storeu_pd(w + 116, _mm256_mul_pd(qh2, ql2));
+  _mm256_storeu_pd(v + 80, _mm256_mul_pd(hl2, hh2));
+  _mm256_storeu_pd(v + 84, hh2);
+}
+
+// K consecutive blocks from row i, their chains of operations interleaved (as Forward512's).
+template <bool kArray, int K>
+RAVLEN_AVX double ForwardBlocksAvx(const double* forward, const RhsSource& src, double u, double* result, int i) {
+  const __m256d zero = _mm256_setzero_pd();
+  const double* w[K];
+  Half4 lo[K], hi[K];
+  __m256d pl[K], ph[K];
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    w[k] = forward + kWide32ForwardBlock * ((i + 32 * k - 1) >> 5);
+    lo[k] = ForwardHalf<kArray>(w[k], src, i + 32 * k, 0);
+    hi[k] = ForwardHalf<kArray>(w[k], src, i + 32 * k, 1);
+    pl[k] = lo[k].a3;
+    ph[k] = hi[k].a3;
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const __m256d sl = OneBefore(pl[k], zero), sh = OneBefore(ph[k], pl[k]);
+    pl[k] = AddIn<0xe>(pl[k], _mm256_loadu_pd(w[k] + 88), sl);
+    ph[k] = AddIn<0xf>(ph[k], _mm256_loadu_pd(w[k] + 92), sh);
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const __m256d sl = TwoBefore(pl[k], zero), sh = TwoBefore(ph[k], pl[k]);
+    pl[k] = AddIn<0xc>(pl[k], _mm256_loadu_pd(w[k] + 96), sl);
+    ph[k] = AddIn<0xf>(ph[k], _mm256_loadu_pd(w[k] + 100), sh);
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) ph[k] = AddIn<0xf>(ph[k], _mm256_loadu_pd(w[k] + 108), pl[k]);
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const __m256d bu = _mm256_set1_pd(u);
+    const __m256d lastL = _mm256_add_pd(pl[k], _mm256_mul_pd(_mm256_loadu_pd(w[k] + 112), bu));
+    const __m256d lastH = _mm256_add_pd(ph[k], _mm256_mul_pd(_mm256_loadu_pd(w[k] + 116), bu));
+    // The last group's unknown as its lane forms it, without waiting for the lane's extraction.
+    const __m128d top = _mm256_extractf128_pd(ph[k], 1);
+    u = _mm_cvtsd_f64(_mm_unpackhi_pd(top, top)) + w[k][119] * u;
+    StoreForwardHalf(w[k], lo[k], OneBefore(lastL, bu), lastL, result, i + 32 * k, 0);
+    StoreForwardHalf(w[k], hi[k], OneBefore(lastH, lastL), lastH, result, i + 32 * k, 1);
+  }
+  return u;
+}
+
 template <bool kArray>
 __attribute__((target("avx"))) int ForwardAvx(const double* forward, int blocks, const RhsSource& src, double& uInOut,
                                               double* result, int i, int n) {
   double u = uInOut;
-  const __m256d zero = _mm256_setzero_pd();
-  for (;; i += 32) {
-    const int b = (i - 1) >> 5;
-    if (b >= blocks || i + 31 > n - 1) break;
-    const double* w = forward + kWide32ForwardBlock * b;
-    const Half4 lo = ForwardHalf<kArray>(w, src, i, 0), hi = ForwardHalf<kArray>(w, src, i, 1);
-    __m256d pl = lo.a3, ph = hi.a3;
-    {
-      const __m256d sl = OneBefore(pl, zero), sh = OneBefore(ph, pl);
-      pl = AddIn<0xe>(pl, _mm256_loadu_pd(w + 88), sl);
-      ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 92), sh);
-    }
-    {
-      const __m256d sl = TwoBefore(pl, zero), sh = TwoBefore(ph, pl);
-      pl = AddIn<0xc>(pl, _mm256_loadu_pd(w + 96), sl);
-      ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 100), sh);
-    }
-    ph = AddIn<0xf>(ph, _mm256_loadu_pd(w + 108), pl);
-    const __m256d bu = _mm256_set1_pd(u);
-    const __m256d lastL = _mm256_add_pd(pl, _mm256_mul_pd(_mm256_loadu_pd(w + 112), bu));
-    const __m256d lastH = _mm256_add_pd(ph, _mm256_mul_pd(_mm256_loadu_pd(w + 116), bu));
-    StoreForwardHalf(w, lo, OneBefore(lastL, bu), lastL, result, i, 0);
-    StoreForwardHalf(w, hi, OneBefore(lastH, lastL), lastH, result, i, 1);
-    const __m128d top = _mm256_extractf128_pd(lastH, 1);
-    u = _mm_cvtsd_f64(_mm_unpackhi_pd(top, top));
+  auto fits = [&](int row) { return ((row - 1) >> 5) < blocks && row + 31 <= n - 1; };
+  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocksAvx<kArray, 2>(forward, src, u, result, i);
+  if (fits(i)) {
+    u = ForwardBlocksAvx<kArray, 1>(forward, src, u, result, i);
+    i += 32;
   }
   uInOut = u;
   return i;
@@ -274,34 +386,57 @@ RAVLEN_AVX void StoreBackHalf(const double* v, const Half4& x, __m256d after, __
   _mm256_storeu_pd(out + 12, c3);
 }
 
+// K consecutive blocks down from the top row i, interleaved as in the forward blocks.
+template <int K>
+RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, int i) {
+  const __m256d zero = _mm256_setzero_pd();
+  const double* v[K];
+  Half4 lo[K], hi[K];
+  __m256d pl[K], ph[K];
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const int s = i - 31 - 32 * k;
+    v[k] = back + kWide32BackBlock * ((s - 1) >> 5);
+    lo[k] = BackHalf(v[k], result, s, 0);
+    hi[k] = BackHalf(v[k], result, s, 1);
+    pl[k] = lo[k].a3;
+    ph[k] = hi[k].a3;
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const __m256d sl = OneAfter(pl[k], ph[k]), sh = OneAfter(ph[k], zero);
+    pl[k] = AddIn<0xf>(pl[k], _mm256_loadu_pd(v[k] + 56), sl);
+    ph[k] = AddIn<0x7>(ph[k], _mm256_loadu_pd(v[k] + 60), sh);
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const __m256d sl = TwoAfter(pl[k], ph[k]), sh = TwoAfter(ph[k], zero);
+    pl[k] = AddIn<0xf>(pl[k], _mm256_loadu_pd(v[k] + 64), sl);
+    ph[k] = AddIn<0x3>(ph[k], _mm256_loadu_pd(v[k] + 68), sh);
+  }
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) pl[k] = AddIn<0xf>(pl[k], _mm256_loadu_pd(v[k] + 72), ph[k]);
+#pragma GCC unroll 4
+  for (int k = 0; k < K; ++k) {
+    const int s = i - 31 - 32 * k;
+    const __m256d bu = _mm256_set1_pd(u);
+    const __m256d lastL = _mm256_add_pd(pl[k], _mm256_mul_pd(_mm256_loadu_pd(v[k] + 80), bu));
+    const __m256d lastH = _mm256_add_pd(ph[k], _mm256_mul_pd(_mm256_loadu_pd(v[k] + 84), bu));
+    u = _mm256_cvtsd_f64(pl[k]) + v[k][80] * u;
+    StoreBackHalf(v[k], hi[k], OneAfter(lastH, bu), lastH, result, s, 1);
+    StoreBackHalf(v[k], lo[k], OneAfter(lastL, lastH), lastL, result, s, 0);
+  }
+  return u;
+}
+
 __attribute__((target("avx"))) int BackAvx(const double* back, int blocks, double& uInOut, double* result, int i,
                                            int first, int n) {
   double u = uInOut;
-  const __m256d zero = _mm256_setzero_pd();
-  for (;; i -= 32) {
-    const int b = (i >> 5) - 1;
-    if (b < 0 || b >= blocks || i > n - 1 || i - 31 < first) break;
-    const double* v = back + kWide32BackBlock * b;
-    const int s = i - 31;
-    const Half4 lo = BackHalf(v, result, s, 0), hi = BackHalf(v, result, s, 1);
-    __m256d pl = lo.a3, ph = hi.a3;
-    {
-      const __m256d sl = OneAfter(pl, ph), sh = OneAfter(ph, zero);
-      pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 56), sl);
-      ph = AddIn<0x7>(ph, _mm256_loadu_pd(v + 60), sh);
-    }
-    {
-      const __m256d sl = TwoAfter(pl, ph), sh = TwoAfter(ph, zero);
-      pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 64), sl);
-      ph = AddIn<0x3>(ph, _mm256_loadu_pd(v + 68), sh);
-    }
-    pl = AddIn<0xf>(pl, _mm256_loadu_pd(v + 72), ph);
-    const __m256d bu = _mm256_set1_pd(u);
-    const __m256d lastL = _mm256_add_pd(pl, _mm256_mul_pd(_mm256_loadu_pd(v + 80), bu));
-    const __m256d lastH = _mm256_add_pd(ph, _mm256_mul_pd(_mm256_loadu_pd(v + 84), bu));
-    StoreBackHalf(v, hi, OneAfter(lastH, bu), lastH, result, s, 1);
-    StoreBackHalf(v, lo, OneAfter(lastL, lastH), lastL, result, s, 0);
-    u = _mm256_cvtsd_f64(lastL);
+  auto fits = [&](int top) { return top >= 32 && (top >> 5) - 1 < blocks && top <= n - 1 && top - 31 >= first; };
+  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocksAvx<2>(back, u, result, i);
+  if (fits(i)) {
+    u = BackBlocksAvx<1>(back, u, result, i);
+    i -= 32;
   }
   uInOut = u;
   return i;
@@ -554,6 +689,10 @@ int LayOut(const FactorArrays& f, double* forward, double* back, int n) {
 #if defined(__x86_64__)
     if (claverie_rows::HasFactorAvx512()) {
       LayOutBlock512(f, w, v, 32 * blocks + 1);
+      continue;
+    }
+    if (claverie_rows::HasAvx()) {
+      LayOutBlockAvx(f, w, v, 32 * blocks + 1);
       continue;
     }
 #endif
