@@ -184,7 +184,7 @@ struct Half4 {
   __m256d a0, a1, a2, a3;
 };
 template <bool kArray>
-RAVLEN_AVX Half4 ForwardHalf(const double* w, const RhsSource& src, int s, int h) {
+RAVLEN_AVX Half4 HalfRows(const double* w, const RhsSource& src, int s, int h) {
   const int o = 4 * h;
   __m256d t0, t1, t2, t3;
   Transpose4(Rhs4<kArray>(src, s + 16 * h), Rhs4<kArray>(src, s + 16 * h + 4), Rhs4<kArray>(src, s + 16 * h + 8),
@@ -310,8 +310,8 @@ RAVLEN_AVX double ForwardBlocksAvx(const double* forward, const RhsSource& src, 
 #pragma GCC unroll 4
   for (int k = 0; k < K; ++k) {
     w[k] = forward + kWide32ForwardBlock * ((i + 32 * k - 1) >> 5);
-    lo[k] = ForwardHalf<kArray>(w[k], src, i + 32 * k, 0);
-    hi[k] = ForwardHalf<kArray>(w[k], src, i + 32 * k, 1);
+    lo[k] = HalfRows<kArray>(w[k], src, i + 32 * k, 0);
+    hi[k] = HalfRows<kArray>(w[k], src, i + 32 * k, 1);
     pl[k] = lo[k].a3;
     ph[k] = hi[k].a3;
   }
@@ -358,7 +358,7 @@ __attribute__((target("avx"))) int ForwardAvx(const double* forward, int blocks,
 }
 
 // Groups 4h..4h+3 of a back block from row s: b0..b2 and b3 (from the group's top row down).
-RAVLEN_AVX Half4 BackHalf(const double* v, const double* result, int s, int h) {
+RAVLEN_AVX Half4 HalfRowsBack(const double* v, const double* result, int s, int h) {
   const int o = 4 * h;
   const double* in = result + s + 16 * h;
   __m256d x0, x1, x2, x3;
@@ -397,8 +397,8 @@ RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, in
   for (int k = 0; k < K; ++k) {
     const int s = i - 31 - 32 * k;
     v[k] = back + kWide32BackBlock * ((s - 1) >> 5);
-    lo[k] = BackHalf(v[k], result, s, 0);
-    hi[k] = BackHalf(v[k], result, s, 1);
+    lo[k] = HalfRowsBack(v[k], result, s, 0);
+    hi[k] = HalfRowsBack(v[k], result, s, 1);
     pl[k] = lo[k].a3;
     ph[k] = hi[k].a3;
   }
@@ -440,6 +440,41 @@ __attribute__((target("avx"))) int BackAvx(const double* back, int blocks, doubl
   }
   uInOut = u;
   return i;
+}
+// One half of a block (h = 0: rows s..s+15, 1: s+16..s+31 of the block from s) with the
+// groups' chain one group after the other.
+template <bool kArray>
+__attribute__((target("avx"))) void ForwardHalfAvx(const double* w, const RhsSource& src, double& uInOut,
+                                                   double* result, int s, int h) {
+  const int o = 4 * h;
+  const Half4 x = HalfRows<kArray>(w, src, s, h);
+  const __m256d f = _mm256_loadu_pd(w + 80 + o);
+  const __m128d aLow = _mm256_castpd256_pd128(x.a3), aHigh = _mm256_extractf128_pd(x.a3, 1);
+  const __m128d fLow = _mm256_castpd256_pd128(f), fHigh = _mm256_extractf128_pd(f, 1);
+  const double u = uInOut;
+  const double u0 = _mm_cvtsd_f64(aLow) + _mm_cvtsd_f64(fLow) * u;
+  const double u1 = _mm_cvtsd_f64(_mm_unpackhi_pd(aLow, aLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
+  const double u2 = _mm_cvtsd_f64(aHigh) + _mm_cvtsd_f64(fHigh) * u1;
+  const double u3 = _mm_cvtsd_f64(_mm_unpackhi_pd(aHigh, aHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
+  const __m256d before = _mm256_set_pd(u2, u1, u0, u);
+  StoreForwardHalf(w, x, before, _mm256_add_pd(x.a3, _mm256_mul_pd(f, before)), result, s, h);
+  uInOut = u3;
+}
+
+__attribute__((target("avx"))) void BackHalfAvx(const double* v, double& uInOut, double* result, int s, int h) {
+  const int o = 4 * h;
+  const Half4 x = HalfRowsBack(v, result, s, h);
+  const __m256d f = _mm256_loadu_pd(v + 48 + o);
+  const __m128d bLow = _mm256_castpd256_pd128(x.a3), bHigh = _mm256_extractf128_pd(x.a3, 1);
+  const __m128d fLow = _mm256_castpd256_pd128(f), fHigh = _mm256_extractf128_pd(f, 1);
+  const double u = uInOut;
+  const double u3 = _mm_cvtsd_f64(_mm_unpackhi_pd(bHigh, bHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u;
+  const double u2 = _mm_cvtsd_f64(bHigh) + _mm_cvtsd_f64(fHigh) * u3;
+  const double u1 = _mm_cvtsd_f64(_mm_unpackhi_pd(bLow, bLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u2;
+  const double u0 = _mm_cvtsd_f64(bLow) + _mm_cvtsd_f64(fLow) * u1;
+  const __m256d after = _mm256_set_pd(u, u3, u2, u1);
+  StoreBackHalf(v, x, after, _mm256_add_pd(x.a3, _mm256_mul_pd(f, after)), result, s, h);
+  uInOut = u0;
 }
 #undef RAVLEN_AVX
 
@@ -682,26 +717,27 @@ __attribute__((target("avx512f,avx512dq"))) int Back512(const double* back, int 
 }  // namespace
 
 int LayOut(const FactorArrays& f, double* forward, double* back, int n) {
-  int blocks = 0;
-  for (; 32 * blocks + 32 <= n - 1; ++blocks) {
-    double* w = forward + kWide32ForwardBlock * blocks;
-    double* v = back + kWide32BackBlock * blocks;
+  const int halves = n >= 17 ? (n - 1) / 16 : 0;
+  for (int b = 0; 2 * b < halves; ++b) {
+    double* w = forward + kWide32ForwardBlock * b;
+    double* v = back + kWide32BackBlock * b;
 #if defined(__x86_64__)
     if (claverie_rows::HasFactorAvx512()) {
-      LayOutBlock512(f, w, v, 32 * blocks + 1);
+      LayOutBlock512(f, w, v, 32 * b + 1);
       continue;
     }
     if (claverie_rows::HasAvx()) {
-      LayOutBlockAvx(f, w, v, 32 * blocks + 1);
+      LayOutBlockAvx(f, w, v, 32 * b + 1);
       continue;
     }
 #endif
-    LayOutBlock(f, w, v, 32 * blocks + 1);
+    LayOutBlock(f, w, v, 32 * b + 1);
   }
-  return blocks;
+  return halves;
 }
 
-int Forward(const double* forward, int blocks, const RhsSource& src, double& u, double* result, int i, int n) {
+int Forward(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n) {
+  const int blocks = halves / 2;
 #if defined(__x86_64__)
   if (claverie_rows::HasFactorAvx512())
     return src.rhs ? Forward512<true>(forward, blocks, src, u, result, i, n)
@@ -715,7 +751,8 @@ int Forward(const double* forward, int blocks, const RhsSource& src, double& u, 
   return i;
 }
 
-int Back(const double* back, int blocks, double& u, double* result, int i, int first, int n) {
+int Back(const double* back, int halves, double& u, double* result, int i, int first, int n) {
+  const int blocks = halves / 2;
 #if defined(__x86_64__)
   if (claverie_rows::HasFactorAvx512()) return Back512(back, blocks, u, result, i, first, n);
   if (claverie_rows::HasAvx()) return BackAvx(back, blocks, u, result, i, first, n);
@@ -724,5 +761,25 @@ int Back(const double* back, int blocks, double& u, double* result, int i, int f
     BackBlock(back + kWide32BackBlock * (i / 32 - 1), u, result, i - 31);
   return i;
 }
+
+#if defined(__x86_64__)
+int ForwardHalf(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n) {
+  if ((i - 1) / 16 >= halves || i + 15 > n - 1) return i;
+  const double* w = forward + kWide32ForwardBlock * ((i - 1) / 32);
+  const int s = 32 * ((i - 1) / 32) + 1;
+  if (src.rhs)
+    ForwardHalfAvx<true>(w, src, u, result, s, (i - s) / 16);
+  else
+    ForwardHalfAvx<false>(w, src, u, result, s, (i - s) / 16);
+  return i + 16;
+}
+
+int BackHalf(const double* back, int halves, double& u, double* result, int i, int first, int n) {
+  if (i < 16 || i / 16 - 1 >= halves || i > n - 1 || i - 15 < first) return i;
+  const int s = 32 * ((i - 16) / 32) + 1;
+  BackHalfAvx(back + kWide32BackBlock * ((i - 16) / 32), u, result, s, (i - 15 - s) / 16);
+  return i - 16;
+}
+#endif
 
 }  // namespace claverie_blocks32

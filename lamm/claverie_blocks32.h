@@ -21,17 +21,30 @@ struct RhsSource {
   const double *bSub, *bDiag, *bSuper, *old;
 };
 
-// The factors of the blocks that end before row n laid out: claverie_rows::kWide32ForwardBlock
-// doubles per block in forward, kWide32BackBlock in back.  Returns the count of blocks.
+// The factors laid out for every block that ends before row n, and for the first half (16 rows)
+// of the next block when that half does: claverie_rows::kWide32ForwardBlock doubles per block in
+// forward, kWide32BackBlock in back.  The arrays are read to row n + 32 (a half block's other
+// lanes take what lies beyond row n, and no substitution reads them).  Returns the count of
+// halves of 16 rows laid out, (n - 1) / 16; the whole blocks are half as many.
 int LayOut(const FactorArrays& f, double* forward, double* back, int n);
 
-// The forward substitution over the blocks from row i (1 mod 32) while a laid-out block ends
+// The forward substitution over the whole blocks from row i (1 mod 32) while a laid-out block ends
 // before row n, from u the unknown of row i - 1 (left as that of the last row done).  Returns the
 // first row left.
-int Forward(const double* forward, int blocks, const RhsSource& src, double& u, double* result, int i, int n);
+int Forward(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n);
 
-// The back substitution over the blocks whose top row is i (0 mod 32), while the block lies in rows
-// first..n-1, from u the unknown of row i + 1.  Returns the top row of the first block left.
-int Back(const double* back, int blocks, double& u, double* result, int i, int first, int n);
+// The back substitution over the whole blocks whose top row is i (0 mod 32), while the block lies
+// in rows first..n-1, from u the unknown of row i + 1.  Returns the top row of the first block
+// left.
+int Back(const double* back, int halves, double& u, double* result, int i, int first, int n);
+
+#if defined(__x86_64__)
+// With AVX: the 16 rows from row i (1 mod 16; back, the 16 rows whose top row is i, 0 mod 16) when
+// their half is laid out and they lie in the rows of the substitution, as four groups side by side
+// and the chain through them one group after the other: the bits of the groups taken one by one.
+// Returns the row after them (back, the top row of the 16 below), else i.
+int ForwardHalf(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n);
+int BackHalf(const double* back, int halves, double& u, double* result, int i, int first, int n);
+#endif
 
 }  // namespace claverie_blocks32

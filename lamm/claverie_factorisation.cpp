@@ -15,8 +15,6 @@
 #include "lamm/lamm_ideal.h"
 #include "platform/core/error_box.h"
 
-using claverie_rows::kWideBackBlock;
-using claverie_rows::kWideForwardBlock;
 #if defined(__x86_64__)
 using claverie_rows::HasAvx;
 #endif
@@ -362,16 +360,13 @@ namespace {
 // a group of four are taken one by one.  rhsOf(i) gives row i's right-hand side.
 struct FactorRows {
   const double *inv, *subInv, *gam, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
-  const double *wideFwd, *wideBack;
-  int wideBlocks;
   const double *wide32Fwd, *wide32Back;
-  int wide32Blocks;
+  int wide32Halves;
 };
 
 FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
-  return {slot.inv,     slot.subInv,    slot.gam,        slot.fwd2,      slot.fwd3,
-          slot.fwd4,    slot.back2,     slot.back3,      slot.back4,     slot.wideFwd,
-          slot.wideBack, slot.wideBlocks, slot.wide32Fwd, slot.wide32Back, slot.wide32Blocks};
+  return {slot.inv,   slot.subInv, slot.gam,   slot.fwd2,      slot.fwd3,       slot.fwd4,
+          slot.back2, slot.back3,  slot.back4, slot.wide32Fwd, slot.wide32Back, slot.wide32Halves};
 }
 
 // The slot's factors laid out for the blocks of 32 rows, which every form of the substitutions
@@ -379,132 +374,14 @@ FactorRows RowsOf(const CLammIdeal::StaticFactorSlot& slot) {
 void LayOutBlocks32(CLammIdeal::StaticFactorSlot& slot, int n) {
   const claverie_blocks32::FactorArrays f{slot.inv,  slot.subInv, slot.gam,   slot.fwd2, slot.fwd3,
                                           slot.fwd4, slot.back2,  slot.back3, slot.back4};
-  slot.wide32Blocks = claverie_blocks32::LayOut(f, slot.wide32Fwd, slot.wide32Back, n);
+  slot.wide32Halves = claverie_blocks32::LayOut(f, slot.wide32Fwd, slot.wide32Back, n);
 }
 
-// Where the wide blocks take the right-hand side: the array rhs, or (rhs null) the right matrix's
-// bands times old, in the order of ClaverieRightHandSide.
+// Where the blocks of rows take the right-hand side: the array rhs, or (rhs null) the right
+// matrix's bands times old, in the order of ClaverieRightHandSide.
 using RhsRows = claverie_blocks32::RhsSource;
 
 #if defined(__x86_64__)
-// The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
-__attribute__((target("avx"), always_inline)) inline void Transpose4(__m256d r0, __m256d r1, __m256d r2,
-                                                                     __m256d r3, __m256d& c0, __m256d& c1,
-                                                                     __m256d& c2, __m256d& c3) {
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-  c0 = _mm256_permute2f128_pd(t0, t2, 0x20);
-  c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-  c2 = _mm256_permute2f128_pd(t0, t2, 0x31);
-  c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
-
-// The right-hand side of the four rows from row i: the array's, or the bands times old in the order
-// of ClaverieRightHandSide.
-template <bool kArray>
-__attribute__((target("avx"))) inline __m256d RhsWide(const RhsRows& src, int i) {
-  if (kArray) return _mm256_loadu_pd(src.rhs + i);
-  __m256d v = _mm256_mul_pd(_mm256_loadu_pd(src.bDiag + i), _mm256_loadu_pd(src.old + i));
-  v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSub + i), _mm256_loadu_pd(src.old + i - 1)));
-  return _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(src.bSuper + i), _mm256_loadu_pd(src.old + i + 1)));
-}
-
-// The forward substitution over blocks of sixteen rows from row i (1 mod 16) while the block
-// ends before row n: the four groups of a block side by side, one per lane, each lane computing its
-// group's rows as the group loop does (the same operations in the same order, no fused
-// multiply-adds), then the chain through the groups' last rows.  Returns the first row left.
-template <bool kArray>
-__attribute__((target("avx"))) int ForwardBlocksWide(const FactorRows& f, const RhsRows& src, double& uInOut,
-                                                     double* result, int i, int n) {
-  double u = uInOut;
-  for (;; i += 16) {
-    const int b = (i - 1) >> 4;
-    if (b >= f.wideBlocks || i + 15 > n - 1) break;
-    const double* w = f.wideFwd + kWideForwardBlock * b;
-    __m256d t0, t1, t2, t3;
-    {
-      const __m256d r0 = RhsWide<kArray>(src, i), r1 = RhsWide<kArray>(src, i + 4);
-      const __m256d r2 = RhsWide<kArray>(src, i + 8), r3 = RhsWide<kArray>(src, i + 12);
-      Transpose4(r0, r1, r2, r3, t0, t1, t2, t3);
-    }
-    const __m256d s0 = _mm256_loadu_pd(w + 16), s1 = _mm256_loadu_pd(w + 20), s2 = _mm256_loadu_pd(w + 24),
-                  s3 = _mm256_loadu_pd(w + 28);
-    const __m256d f1 = _mm256_loadu_pd(w + 32), f2 = _mm256_loadu_pd(w + 36), f3 = _mm256_loadu_pd(w + 40);
-    const __m256d a0 = _mm256_mul_pd(t0, _mm256_loadu_pd(w));
-    const __m256d a1 = _mm256_sub_pd(_mm256_mul_pd(t1, _mm256_loadu_pd(w + 4)), _mm256_mul_pd(s1, a0));
-    const __m256d a2 = _mm256_sub_pd(_mm256_mul_pd(t2, _mm256_loadu_pd(w + 8)), _mm256_mul_pd(s2, a1));
-    const __m256d a3 = _mm256_sub_pd(_mm256_mul_pd(t3, _mm256_loadu_pd(w + 12)), _mm256_mul_pd(s3, a2));
-    // The chain through the groups: the last row of each, from the one before.
-    const __m128d aLow = _mm256_castpd256_pd128(a3), aHigh = _mm256_extractf128_pd(a3, 1);
-    const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
-    const double u0 = _mm_cvtsd_f64(aLow) + _mm_cvtsd_f64(fLow) * u;
-    const double u1 =
-        _mm_cvtsd_f64(_mm_unpackhi_pd(aLow, aLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
-    const double u2 = _mm_cvtsd_f64(aHigh) + _mm_cvtsd_f64(fHigh) * u1;
-    const double u3 =
-        _mm_cvtsd_f64(_mm_unpackhi_pd(aHigh, aHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
-    const __m256d before = _mm256_set_pd(u2, u1, u0, u);
-    const __m256d y0 = _mm256_sub_pd(a0, _mm256_mul_pd(s0, before));
-    const __m256d y1 = _mm256_add_pd(a1, _mm256_mul_pd(f1, before));
-    const __m256d y2 = _mm256_add_pd(a2, _mm256_mul_pd(f2, before));
-    const __m256d y3 = _mm256_add_pd(a3, _mm256_mul_pd(f3, before));
-    Transpose4(y0, y1, y2, y3, t0, t1, t2, t3);
-    _mm256_storeu_pd(result + i, t0);
-    _mm256_storeu_pd(result + i + 4, t1);
-    _mm256_storeu_pd(result + i + 8, t2);
-    _mm256_storeu_pd(result + i + 12, t3);
-    u = u3;
-  }
-  uInOut = u;
-  return i;
-}
-
-// The back substitution over blocks of sixteen rows whose top row is i (0 mod 16), while the block
-// lies inside rows first..n-1; the groups side by side as in the forward blocks.  Returns the top
-// row of the first block left.
-__attribute__((target("avx"))) int BackBlocksWide(const FactorRows& f, double& uInOut, double* result, int i,
-                                                  int first, int n) {
-  double u = uInOut;
-  for (;; i -= 16) {
-    const int b = (i >> 4) - 1;
-    if (b < 0 || b >= f.wideBlocks || i > n - 1 || i - 15 < first) break;
-    const double* w = f.wideBack + kWideBackBlock * b;
-    // Lane k: the group whose top row is i - 4k; xj holds its row j from the bottom.
-    __m256d x0, x1, x2, x3;
-    {
-      const __m256d v0 = _mm256_loadu_pd(result + i - 3), v1 = _mm256_loadu_pd(result + i - 7);
-      const __m256d v2 = _mm256_loadu_pd(result + i - 11), v3 = _mm256_loadu_pd(result + i - 15);
-      Transpose4(v0, v1, v2, v3, x0, x1, x2, x3);
-    }
-    const __m256d f3 = _mm256_loadu_pd(w + 24);
-    const __m256d b0 = x3;
-    const __m256d b1 = _mm256_sub_pd(x2, _mm256_mul_pd(_mm256_loadu_pd(w), b0));
-    const __m256d b2 = _mm256_sub_pd(x1, _mm256_mul_pd(_mm256_loadu_pd(w + 4), b1));
-    const __m256d b3 = _mm256_sub_pd(x0, _mm256_mul_pd(_mm256_loadu_pd(w + 8), b2));
-    const __m128d bLow = _mm256_castpd256_pd128(b3), bHigh = _mm256_extractf128_pd(b3, 1);
-    const __m128d fLow = _mm256_castpd256_pd128(f3), fHigh = _mm256_extractf128_pd(f3, 1);
-    const double u0 = _mm_cvtsd_f64(bLow) + _mm_cvtsd_f64(fLow) * u;
-    const double u1 =
-        _mm_cvtsd_f64(_mm_unpackhi_pd(bLow, bLow)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fLow, fLow)) * u0;
-    const double u2 = _mm_cvtsd_f64(bHigh) + _mm_cvtsd_f64(fHigh) * u1;
-    const double u3 =
-        _mm_cvtsd_f64(_mm_unpackhi_pd(bHigh, bHigh)) + _mm_cvtsd_f64(_mm_unpackhi_pd(fHigh, fHigh)) * u2;
-    const __m256d after = _mm256_set_pd(u2, u1, u0, u);
-    const __m256d r0 = _mm256_sub_pd(b0, _mm256_mul_pd(_mm256_loadu_pd(w + 12), after));
-    const __m256d r1 = _mm256_add_pd(b1, _mm256_mul_pd(_mm256_loadu_pd(w + 16), after));
-    const __m256d r2 = _mm256_add_pd(b2, _mm256_mul_pd(_mm256_loadu_pd(w + 20), after));
-    const __m256d r3 = _mm256_add_pd(b3, _mm256_mul_pd(f3, after));
-    Transpose4(r3, r2, r1, r0, x0, x1, x2, x3);
-    _mm256_storeu_pd(result + i - 3, x0);
-    _mm256_storeu_pd(result + i - 7, x1);
-    _mm256_storeu_pd(result + i - 11, x2);
-    _mm256_storeu_pd(result + i - 15, x3);
-    u = u3;
-  }
-  uInOut = u;
-  return i;
-}
-
 // The lanes (of four rows) whose minor the row loop rescales: finite, not zero, outside
 // 2^-256..2^256 (ordered comparisons: not a number is not rescaled).
 __attribute__((target("avx"), always_inline)) inline int RescaledLanes4(__m256d minors) {
@@ -673,94 +550,24 @@ __attribute__((target("avx"), always_inline)) inline void BackGroup4(const Facto
   }
 }
 
-// Element J of each of the four groups of four rows from p: lane k the group from p + 4k, or with
-// kReversed the group from p + 12 - 4k.
-template <int J, bool kReversed>
-__attribute__((target("avx"), always_inline)) inline __m256d ElementOfGroups(const double* p) {
-  const __m256d g0 = _mm256_loadu_pd(kReversed ? p + 12 : p), g1 = _mm256_loadu_pd(kReversed ? p + 8 : p + 4);
-  const __m256d g2 = _mm256_loadu_pd(kReversed ? p + 4 : p + 8), g3 = _mm256_loadu_pd(kReversed ? p : p + 12);
-  const __m256d low = (J & 1) ? _mm256_unpackhi_pd(g0, g1) : _mm256_unpacklo_pd(g0, g1);
-  const __m256d high = (J & 1) ? _mm256_unpackhi_pd(g2, g3) : _mm256_unpacklo_pd(g2, g3);
-  return J < 2 ? _mm256_permute2f128_pd(low, high, 0x20) : _mm256_permute2f128_pd(low, high, 0x31);
-}
-
-// The forward factors of rows start..start+15 laid out for the wide blocks (lane k the group from
-// row start + 4k): inv of the groups' rows j = 0..3 at 4j, subInv at 16 + 4j, then element 1 of
-// each group's fwd2, 2 of its fwd3 and 3 of its fwd4 (rows 2 and 3 of the cell never start a
-// forward group: their products may be unset and are not used).
-__attribute__((target("avx"), always_inline)) inline void LayOutForward16(const FactorOut& f, double* w,
-                                                                          int start) {
-  __m256d c0, c1, c2, c3;
-  Transpose4(_mm256_loadu_pd(f.inv + start), _mm256_loadu_pd(f.inv + start + 4),
-             _mm256_loadu_pd(f.inv + start + 8), _mm256_loadu_pd(f.inv + start + 12), c0, c1, c2, c3);
-  _mm256_storeu_pd(w, c0);
-  _mm256_storeu_pd(w + 4, c1);
-  _mm256_storeu_pd(w + 8, c2);
-  _mm256_storeu_pd(w + 12, c3);
-  Transpose4(_mm256_loadu_pd(f.subInv + start), _mm256_loadu_pd(f.subInv + start + 4),
-             _mm256_loadu_pd(f.subInv + start + 8), _mm256_loadu_pd(f.subInv + start + 12), c0, c1, c2, c3);
-  _mm256_storeu_pd(w + 16, c0);
-  _mm256_storeu_pd(w + 20, c1);
-  _mm256_storeu_pd(w + 24, c2);
-  _mm256_storeu_pd(w + 28, c3);
-  // Element 1 of each group's fwd2, 2 of its fwd3 and 3 of its fwd4.
-  _mm256_storeu_pd(w + 32, ElementOfGroups<1, false>(f.fwd2 + start));
-  _mm256_storeu_pd(w + 36, ElementOfGroups<2, false>(f.fwd3 + start));
-  _mm256_storeu_pd(w + 40, ElementOfGroups<3, false>(f.fwd4 + start));
-}
-
-// The back factors of rows start..start+15 (and the multiplier of row start+16) laid out for the
-// wide blocks: lane k the group whose top row is t = start + 15 - 4k; gam of rows t, t - 1, t - 2
-// and t + 1 at 0, 4, 8 and 12, then back2 of row t - 1, back3 of t - 2 and back4 of t - 3.
-__attribute__((target("avx"), always_inline)) inline void LayOutBack16(const FactorOut& f, double* v,
-                                                                       int start) {
-  __m256d c0, c1, c2, c3;
-  Transpose4(_mm256_loadu_pd(f.gam + start + 12), _mm256_loadu_pd(f.gam + start + 8),
-             _mm256_loadu_pd(f.gam + start + 4), _mm256_loadu_pd(f.gam + start), c0, c1, c2, c3);
-  _mm256_storeu_pd(v, c3);
-  _mm256_storeu_pd(v + 4, c2);
-  _mm256_storeu_pd(v + 8, c1);
-  _mm256_storeu_pd(v + 12, RowBefore4(c0, _mm256_broadcast_sd(f.gam + start + 16)));
-  // Element 2 of each group's back2, 1 of its back3 and 0 of its back4.
-  _mm256_storeu_pd(v + 16, ElementOfGroups<2, true>(f.back2 + start));
-  _mm256_storeu_pd(v + 20, ElementOfGroups<1, true>(f.back3 + start));
-  _mm256_storeu_pd(v + 24, ElementOfGroups<0, true>(f.back4 + start));
-}
-
 // A slot's arrays as the factorisation fills them.
 FactorOut OutOf(const CLammIdeal::StaticFactorSlot& s) {
   return {s.inv, s.gam, s.subInv, s.fwd2, s.fwd3, s.fwd4, s.back2, s.back3, s.back4};
 }
 
-// The factors of a factorisation over rows 1..n laid out for the wide blocks; returns the count
-// of blocks laid out (those ending before row n).
-__attribute__((target("avx"))) int LayOutWideBlocks(const FactorOut& f, double* wideFwd, double* wideBack,
-                                                    int n) {
-  int blocks = 0;
-  for (; 16 * blocks + 16 <= n - 1; ++blocks) {
-    LayOutForward16(f, wideFwd + kWideForwardBlock * blocks, 16 * blocks + 1);
-    LayOutBack16(f, wideBack + kWideBackBlock * blocks, 16 * blocks + 1);
-  }
-  return blocks;
-}
-
 // The pass over rows 2..n of the factorisation from leading minors where the processor has AVX
-// (not AVX-512), once inv[1] is set: the same values in every array and in the wide layout as the
-// separate passes (the minors' chain, the divisions, their test, the products one array after
-// another, their wide layout), formed group by group of four rows 4g+1..4g+4.  The chain runs a
+// (not AVX-512), once inv[1] is set: the same values in every array as the separate passes (the
+// minors' chain, the divisions, their test, the products one array after another), formed group
+// by group of four rows 4g+1..4g+4.  The chain runs a
 // group ahead of the rest, interleaved with it group by group, so that the divisions and products
 // fill the time the chain waits on its own latencies (were the chain's instructions far ahead in
 // the stream, the processor would not reach them while it works through the rest).  A group takes
 // its minors and numerators from the chain in registers (read back once stored, the load would
 // wait for the stores), and from the group before it its vectors; the back products lag a group
-// (they need the multipliers of the rows after), and each block of sixteen rows is laid out from
-// the arrays once its back products are written.  Sets wideBlocks to the count of blocks laid out;
-// returns false when a minor or reciprocal pivot is zero or not finite.
+// (they need the multipliers of the rows after).  Returns false when a minor or reciprocal pivot is
+// zero or not finite.
 __attribute__((target("avx"))) bool FactorPassWide4(const double* lSub, const double* lDiag,
-                                                    const double* lSuper, const FactorOut& out,
-                                                    double* wideFwd, double* wideBack, int& wideBlocks,
-                                                    int n) {
-  wideBlocks = 0;
+                                                    const double* lSuper, const FactorOut& out, int n) {
   if (n < 2) return true;
   const FactorOut f = out;  // (the stores cannot change its pointers)
   // The minors' pairs wait in the back products' arrays until these are written, groups later.
@@ -792,25 +599,20 @@ __attribute__((target("avx"))) bool FactorPassWide4(const double* lSub, const do
       cur = ForwardGroup4<true>(lSub, lSuper, numerator, minor, f, prev, r, n, zero, zero, sound);
       BackGroup4<true>(f, prev.gam, cur.gam, r - 4, n);
     }
-    // Every block before the last has rows after it: it is laid out whole.
-    if ((g & 3) == 0) {
-      const int block = g / 4 - 1;
-      LayOutForward16(f, wideFwd + kWideForwardBlock * block, r - 16);
-      LayOutBack16(f, wideBack + kWideBackBlock * block, r - 16);
-    }
     prev = cur;
   }
   // The last group's back products.
   if (4 * groups - 3 <= n - 2) BackGroup4<true>(f, prev.gam, zero, 4 * groups - 3, n);
-  wideBlocks = (n - 1) / 16;
   return _mm256_movemask_pd(sound) == 0xf;
 }
 #endif
 
 // Rows first+1..n of the forward substitution from u = u_first, then the back substitution from
-// row n - 1 down to first.  The groups of four are rows 4g+1..4g+4 whatever the window, so that
-// their factors can be laid out once per factorisation for the wide blocks (four groups side by
-// side); the rows before the first group and after the last go one by one.
+// row n - 1 down to first.  The groups of four are rows 4g+1..4g+4 and the blocks of 32 rows
+// 32b+1..32b+32 whatever the window, so that their factors can be laid out once per factorisation
+// (claverie_blocks32.h); every whole block the substitution reaches goes as a block, the rows
+// between in groups (with AVX sixteen rows at a time where a laid-out half block lies: the
+// groups' bits), and the rows before the first group and after the last one by one.
 template <class Rhs>
 inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result,
                            int first, int n) {
@@ -835,55 +637,48 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
     result[i - 3] = u = b3 + f.back4[i - 3] * u;
   };
 #if defined(__x86_64__)
-  const bool wide = f.wideBlocks > 0 && HasAvx();
+  const bool wide = HasAvx();
 #endif
+  const int halves = f.wide32Halves;
   int i = first + 1;
   if (fourRowsAhead) {
     for (; (i & 3) != 1 && i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
-    if (f.wide32Blocks > 0) {
+    if (halves > 0) {
 #if defined(__x86_64__)
       if (wide) {
         for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
-        if ((i & 31) == 17) {
-          const int end = std::min(n, i + 16);  // (one block of sixteen)
-          i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, end)
-                      : ForwardBlocksWide<false>(f, src, u, result, i, end);
-        }
+        if ((i & 31) == 17) i = claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n);
       }
 #endif
       for (; (i & 31) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
-      if ((i & 31) == 1) i = claverie_blocks32::Forward(f.wide32Fwd, f.wide32Blocks, src, u, result, i, n);
-    }
+      if ((i & 31) == 1) {
+        i = claverie_blocks32::Forward(f.wide32Fwd, halves, src, u, result, i, n);
 #if defined(__x86_64__)
-    if (wide) {
-      for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
-      if ((i & 15) == 1)
-        i = src.rhs ? ForwardBlocksWide<true>(f, src, u, result, i, n)
-                    : ForwardBlocksWide<false>(f, src, u, result, i, n);
-    }
+        if (wide) i = claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n);
 #endif
+      }
+    }
     for (; i + 3 <= n; i += 4) forwardGroup(i);
   }
   for (; i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
   i = n - 1;
   if (fourRowsAhead) {
     for (; (i & 3) != 0 && i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
-    if (f.wide32Blocks > 0) {
+    if (halves > 0) {
 #if defined(__x86_64__)
       if (wide) {
         for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
-        if ((i & 31) == 16) i = BackBlocksWide(f, u, result, i, std::max(first, i - 15), n);
+        if ((i & 31) == 16) i = claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n);
       }
 #endif
       for (; (i & 31) != 0 && i - 3 >= first; i -= 4) backGroup(i);
-      if ((i & 31) == 0) i = claverie_blocks32::Back(f.wide32Back, f.wide32Blocks, u, result, i, first, n);
-    }
+      if ((i & 31) == 0) {
+        i = claverie_blocks32::Back(f.wide32Back, halves, u, result, i, first, n);
 #if defined(__x86_64__)
-    if (wide) {
-      for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
-      if ((i & 15) == 0) i = BackBlocksWide(f, u, result, i, first, n);
-    }
+        if (wide) i = claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n);
 #endif
+      }
+    }
     for (; i - 3 >= first; i -= 4) backGroup(i);
   }
   for (; i >= first; --i) result[i] = u = result[i] - f.gam[i + 1] * u;
@@ -907,8 +702,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
                                 const double* rhs, double* result, int n) {
   PrepareStaticFactorSlots();
   StaticFactorSlot& slot = CLStaticFactors[CLnStaticFactorSlot];
-  slot.wideBlocks = 0;
-  slot.wide32Blocks = 0;
+  slot.wide32Halves = 0;
   double* inv = slot.inv;  // reciprocal pivots
   double* gam = slot.gam;
   double* subInv = slot.subInv;
@@ -950,21 +744,18 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
       CLxFactorDt = slot.dt = 0;
       return;
     }
-    slot.wideBlocks = LayOutWideBlocks(out, slot.wideFwd, slot.wideBack, n);
     LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
   }
   if (determinantPivots && factorOnePass && HasAvx()) {
     const FactorOut out = OutOf(slot);
-    int wideBlocks = 0;
-    if (!FactorPassWide4(lSub, lDiag, lSuper, out, slot.wideFwd, slot.wideBack, wideBlocks, n)) {
+    if (!FactorPassWide4(lSub, lDiag, lSuper, out, n)) {
       ErrorBox("Error 2 in tridag", 0);
       CLnSingular = 1;
       CLxFactorDt = slot.dt = 0;
       return;
     }
-    slot.wideBlocks = wideBlocks;
     LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
@@ -1003,7 +794,6 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     products(gam, 1, gam, 2, back2, false, 1, n - 2);
     products(gam, 1, back2, 1, back3, true, 1, n - 3);
     products(gam, 1, back3, 1, back4, true, 1, n - 4);
-    slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
     LayOutBlocks32(slot, n);
     Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
     return;
@@ -1057,9 +847,6 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     }
     back2Prev = b2;
   }
-#if defined(__x86_64__)
-  if (HasAvx()) slot.wideBlocks = LayOutWideBlocks(OutOf(slot), slot.wideFwd, slot.wideBack, n);
-#endif
   LayOutBlocks32(slot, n);
   Substitute(RowsOf(slot), CLnLowActive, rhs, result, n);
 }

@@ -4,11 +4,6 @@
 
 namespace claverie_rows {
 
-// Doubles per block of sixteen rows in the wide layouts of a factorisation: forward, 1/pivot and
-// sub-diagonal/pivot of each row and what rows 2-4 of a group owe to the row before it; back, the
-// multipliers of rows 1-3 and what each row owes to the row after its group.
-constexpr int kWideForwardBlock = 44;
-constexpr int kWideBackBlock = 28;
 // Doubles per block of 32 rows (claverie_blocks32.cpp): forward, 1/pivot and sub-diagonal/pivot of
 // rows 0-3 of each group, what rows 2-4 owe to the row before it, the three steps' multipliers of
 // the scan through the groups and what each group's last row owes to the row before the block;

@@ -47,8 +47,6 @@ bool claverie_rows::HasAvx() {
 #endif
 
 namespace {
-using claverie_rows::kWideBackBlock;
-using claverie_rows::kWideForwardBlock;
 #if defined(__x86_64__)
 using claverie_rows::HasAvx;
 
@@ -284,11 +282,11 @@ void CLammIdeal::PrepareStaticFactorSlots() {
   const int N = CLnGrid;
   if (N == CLnStaticFactorGrid && !CLpStaticFactorBlock.empty()) return;
   constexpr int kSlotArrays = 12;
-  const std::size_t stride = static_cast<std::size_t>(std::max(N, 0)) + 1;
-  const std::size_t blocks = static_cast<std::size_t>(std::max(N, 0)) / 16 + 1;
+  // Each array readable 32 rows past the grid: the layout of a half block reads there.
+  const std::size_t stride = static_cast<std::size_t>(std::max(N, 0)) + 1 + 32;
   const std::size_t blocks32 = static_cast<std::size_t>(std::max(N, 0)) / 32 + 1;
-  const std::size_t perSlot = stride * kSlotArrays + blocks * (kWideForwardBlock + kWideBackBlock) +
-                              blocks32 * (claverie_rows::kWide32ForwardBlock + claverie_rows::kWide32BackBlock);
+  const std::size_t perSlot =
+      stride * kSlotArrays + blocks32 * (claverie_rows::kWide32ForwardBlock + claverie_rows::kWide32BackBlock);
   CLpStaticFactorBlock.assign(perSlot * 2, 0.0);
   double* p = CLpStaticFactorBlock.data();
   for (StaticFactorSlot& slot : CLStaticFactors) {
@@ -299,16 +297,11 @@ void CLammIdeal::PrepareStaticFactorSlots() {
       *a = p;
       p += stride;
     }
-    slot.wideFwd = p;
-    p += blocks * kWideForwardBlock;
-    slot.wideBack = p;
-    p += blocks * kWideBackBlock;
     slot.wide32Fwd = p;
     p += blocks32 * claverie_rows::kWide32ForwardBlock;
     slot.wide32Back = p;
     p += blocks32 * claverie_rows::kWide32BackBlock;
-    slot.wideBlocks = 0;
-    slot.wide32Blocks = 0;
+    slot.wide32Halves = 0;
     slot.dt = 0;
   }
   CLnStaticFactorSlot = 0;

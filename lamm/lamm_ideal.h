@@ -470,14 +470,10 @@ struct CLammWorkState {
     // products of -gam over rows k+1..k+2, ..k+3, ..k+4).
     double *fwd2 = nullptr, *fwd3 = nullptr, *fwd4 = nullptr;
     double *back2 = nullptr, *back3 = nullptr, *back4 = nullptr;
-    // The same factors laid out for substitutions sixteen rows at a time (rows 16b+1..16b+16 with
-    // one group of four in each vector lane), for wideBlocks blocks.
-    double *wideFwd = nullptr, *wideBack = nullptr;
-    int wideBlocks = 0;
-    // Blocks of 32 rows (rows 32b+1..32b+32, eight groups of four side by side), their chain
-    // through the groups' last rows taken as a prefix scan, for wide32Blocks blocks.
+    // The same factors laid out for the substitutions 32 rows at a time (claverie_blocks32.h), for
+    // wide32Halves halves of blocks (two to a block).
     double *wide32Fwd = nullptr, *wide32Back = nullptr;
-    int wide32Blocks = 0;
+    int wide32Halves = 0;
   };
   StaticFactorSlot CLStaticFactors[2];
   int CLnStaticFactorSlot = 0;  // the slot of the step being made

@@ -126,13 +126,14 @@ TEST_P(FactorPaths, FactorsAndSolutionsAreTheRowByRowBits) {
             for (int i = n + 1; i <= N; ++i) ASSERT_EQ(r.a[i], kSentinel) << r.name << " row " << i;
           }
           const CLammIdeal::StaticFactorSlot& slot = L.CLStaticFactors[L.CLnStaticFactorSlot];
-          blocks32[pass] = slot.wide32Blocks;
-          layout32[pass].assign(slot.wide32Fwd, slot.wide32Fwd + slot.wide32Blocks * claverie_rows::kWide32ForwardBlock);
+          blocks32[pass] = slot.wide32Halves;
+          const int blocks = (slot.wide32Halves + 1) / 2;
+          layout32[pass].assign(slot.wide32Fwd, slot.wide32Fwd + blocks * claverie_rows::kWide32ForwardBlock);
           layout32[pass].insert(layout32[pass].end(), slot.wide32Back,
-                                slot.wide32Back + slot.wide32Blocks * claverie_rows::kWide32BackBlock);
+                                slot.wide32Back + blocks * claverie_rows::kWide32BackBlock);
         }
-        // The blocks of 32 rows that end before row n, laid out alike on every path.
-        ASSERT_EQ(blocks32[0], n >= 33 ? (n - 1) / 32 : 0);
+        // The halves of blocks of 32 rows that end before row n, laid out alike on every path.
+        ASSERT_EQ(blocks32[0], n >= 17 ? (n - 1) / 16 : 0);
         ASSERT_EQ(blocks32[1], blocks32[0]);
         ASSERT_EQ(layout32[0].size(), layout32[1].size());
         ASSERT_EQ(std::memcmp(layout32[0].data(), layout32[1].data(), layout32[0].size() * sizeof(double)), 0);
@@ -272,12 +273,12 @@ TEST_P(FactorPaths, SolutionsAreTheRowByRowBits) {
 }
 
 // One factorisation on a path from arrays that were marked beforehand: every factor array over the
-// whole grid, the wide layouts over the blocks a system of n rows can lay out and the one after,
-// the solution, the count of wide blocks and the verdict.
+// whole grid, the layouts of the blocks of 32 rows a system of n rows can lay out and the one
+// after, the solution, the count of halves laid out and the verdict.
 struct Factorisation {
   std::vector<std::vector<double>> arrays;
   std::vector<double> wideFwd, wideBack, x;
-  int wideBlocks = 0, singular = 0, messages = 0;
+  int halves = 0, singular = 0, messages = 0;
 };
 
 Factorisation FactoriseOn(FactorPath path, const std::vector<double>& sub, const std::vector<double>& diag,
@@ -297,18 +298,18 @@ Factorisation FactoriseOn(FactorPath path, const std::vector<double>& sub, const
   }
   CLammIdeal::StaticFactorSlot& f = L.CLStaticFactors[L.CLnStaticFactorSlot];
   double* arrays[] = {f.inv, f.subInv, f.gam, f.fwd2, f.fwd3, f.fwd4, f.back2, f.back3, f.back4};
-  const int blocks = n >= 1 ? (n - 1) / 16 + 1 : 1;
+  const int blocks = n >= 1 ? (n - 1) / 32 + 1 : 1;
   for (double* a : arrays) std::fill(a, a + N + 1, kSentinel);
-  std::fill(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock, kSentinel);
-  std::fill(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock, kSentinel);
+  std::fill(f.wide32Fwd, f.wide32Fwd + blocks * claverie_rows::kWide32ForwardBlock, kSentinel);
+  std::fill(f.wide32Back, f.wide32Back + blocks * claverie_rows::kWide32BackBlock, kSentinel);
   std::fill(out.x.begin(), out.x.end(), kSentinel);
   L.CLnLowActive = lo;
   host.clear();
   L.tridagClaverie(sub.data(), diag.data(), super.data(), rhs.data(), out.x.data(), n);
   for (double* a : arrays) out.arrays.emplace_back(a, a + N + 1);
-  out.wideFwd.assign(f.wideFwd, f.wideFwd + blocks * claverie_rows::kWideForwardBlock);
-  out.wideBack.assign(f.wideBack, f.wideBack + blocks * claverie_rows::kWideBackBlock);
-  out.wideBlocks = f.wideBlocks;
+  out.wideFwd.assign(f.wide32Fwd, f.wide32Fwd + blocks * claverie_rows::kWide32ForwardBlock);
+  out.wideBack.assign(f.wide32Back, f.wide32Back + blocks * claverie_rows::kWide32BackBlock);
+  out.halves = f.wide32Halves;
   out.singular = L.CLnSingular;
   out.messages = host.countContaining("Error 2 in tridag");
   return out;
@@ -323,8 +324,8 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
 // (scales far from 1), whose pivots vary widely (no diagonal dominance), and that are close to
 // singular (the second difference with its lowest eigenvalue taken off the diagonal): every factor
 // array over the whole grid (the rows a factorisation does not define included), the wide layouts
-// and their count, and the solution are the same bits.  A system of n rows lays out the blocks of
-// sixteen rows that end before row n.
+// and their count, and the solution are the same bits.  A system of n rows lays out the halves
+// (16 rows) of blocks of 32 that end before row n.
 TEST(FactorOnePass, GivesTheSeparatePassesBitsAndWideLayout) {
   testkit::ScriptedDialogHost host;
   std::mt19937 rng(97);
@@ -372,8 +373,8 @@ TEST(FactorOnePass, GivesTheSeparatePassesBitsAndWideLayout) {
           if (one.singular) continue;
           for (std::size_t k = 0; k < one.arrays.size(); ++k)
             ASSERT_TRUE(SameBits(separate.arrays[k], one.arrays[k])) << "factor array " << k;
-          ASSERT_EQ(separate.wideBlocks, one.wideBlocks);
-          ASSERT_EQ(one.wideBlocks, n >= 17 ? (n - 1) / 16 : 0);
+          ASSERT_EQ(separate.halves, one.halves);
+          ASSERT_EQ(one.halves, n >= 17 ? (n - 1) / 16 : 0);
           ASSERT_TRUE(SameBits(separate.wideFwd, one.wideFwd));
           ASSERT_TRUE(SameBits(separate.wideBack, one.wideBack));
           ASSERT_TRUE(SameBits(separate.x, one.x));
