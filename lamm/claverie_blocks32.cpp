@@ -736,49 +736,59 @@ int LayOut(const FactorArrays& f, double* forward, double* back, int n) {
   return halves;
 }
 
-int Forward(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n) {
+Reached Forward(const double* forward, int halves, const RhsSource& src, double u, double* result, int i, int n) {
   const int blocks = halves / 2;
 #if defined(__x86_64__)
-  if (claverie_rows::HasFactorAvx512())
-    return src.rhs ? Forward512<true>(forward, blocks, src, u, result, i, n)
-                   : Forward512<false>(forward, blocks, src, u, result, i, n);
-  if (claverie_rows::HasAvx())
-    return src.rhs ? ForwardAvx<true>(forward, blocks, src, u, result, i, n)
-                   : ForwardAvx<false>(forward, blocks, src, u, result, i, n);
+  if (claverie_rows::HasFactorAvx512()) {
+    i = src.rhs ? Forward512<true>(forward, blocks, src, u, result, i, n)
+                : Forward512<false>(forward, blocks, src, u, result, i, n);
+    return {i, u};
+  }
+  if (claverie_rows::HasAvx()) {
+    i = src.rhs ? ForwardAvx<true>(forward, blocks, src, u, result, i, n)
+                : ForwardAvx<false>(forward, blocks, src, u, result, i, n);
+    return {i, u};
+  }
 #endif
   for (; (i - 1) / 32 < blocks && i + 31 <= n - 1; i += 32)
     ForwardBlock(forward + kWide32ForwardBlock * ((i - 1) / 32), src, u, result, i);
-  return i;
+  return {i, u};
 }
 
-int Back(const double* back, int halves, double& u, double* result, int i, int first, int n) {
+Reached Back(const double* back, int halves, double u, double* result, int i, int first, int n) {
   const int blocks = halves / 2;
 #if defined(__x86_64__)
-  if (claverie_rows::HasFactorAvx512()) return Back512(back, blocks, u, result, i, first, n);
-  if (claverie_rows::HasAvx()) return BackAvx(back, blocks, u, result, i, first, n);
+  if (claverie_rows::HasFactorAvx512()) {
+    i = Back512(back, blocks, u, result, i, first, n);
+    return {i, u};
+  }
+  if (claverie_rows::HasAvx()) {
+    i = BackAvx(back, blocks, u, result, i, first, n);
+    return {i, u};
+  }
 #endif
   for (; i / 32 - 1 >= 0 && i / 32 - 1 < blocks && i <= n - 1 && i - 31 >= first; i -= 32)
     BackBlock(back + kWide32BackBlock * (i / 32 - 1), u, result, i - 31);
-  return i;
+  return {i, u};
 }
 
 #if defined(__x86_64__)
-int ForwardHalf(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n) {
-  if ((i - 1) / 16 >= halves || i + 15 > n - 1) return i;
+Reached ForwardHalf(const double* forward, int halves, const RhsSource& src, double u, double* result, int i, int n) {
+  if ((i - 1) / 16 >= halves || i + 15 > n - 1) return {i, u};
   const double* w = forward + kWide32ForwardBlock * ((i - 1) / 32);
   const int s = 32 * ((i - 1) / 32) + 1;
   if (src.rhs)
     ForwardHalfAvx<true>(w, src, u, result, s, (i - s) / 16);
   else
     ForwardHalfAvx<false>(w, src, u, result, s, (i - s) / 16);
-  return i + 16;
+  return {i + 16, u};
 }
 
-int BackHalf(const double* back, int halves, double& u, double* result, int i, int first, int n) {
-  if (i < 16 || i / 16 - 1 >= halves || i > n - 1 || i - 15 < first) return i;
+Reached BackHalf(const double* back, int halves, double u, double* result, int i, int first, int n) {
+  if (i < 16 || i / 16 - 1 >= halves || i > n - 1 || i - 15 < first) return {i, u};
   const int s = 32 * ((i - 16) / 32) + 1;
   BackHalfAvx(back + kWide32BackBlock * ((i - 16) / 32), u, result, s, (i - 15 - s) / 16);
-  return i - 16;
+  return {i - 16, u};
 }
 #endif
 

@@ -21,6 +21,13 @@ struct RhsSource {
   const double *bSub, *bDiag, *bSuper, *old;
 };
 
+// Where a substitution over blocks stopped: the first row left (back, the top row of the first
+// block left) and the unknown of the last row done.
+struct Reached {
+  int row;
+  double u;
+};
+
 // The factors laid out for every block that ends before row n, and for the first half (16 rows)
 // of the next block when that half does: claverie_rows::kWide32ForwardBlock doubles per block in
 // forward, kWide32BackBlock in back.  The arrays are read to row n + 32 (a half block's other
@@ -29,22 +36,20 @@ struct RhsSource {
 int LayOut(const FactorArrays& f, double* forward, double* back, int n);
 
 // The forward substitution over the whole blocks from row i (1 mod 32) while a laid-out block ends
-// before row n, from u the unknown of row i - 1 (left as that of the last row done).  Returns the
-// first row left.
-int Forward(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n);
+// before row n, from u the unknown of row i - 1.
+Reached Forward(const double* forward, int halves, const RhsSource& src, double u, double* result, int i, int n);
 
 // The back substitution over the whole blocks whose top row is i (0 mod 32), while the block lies
-// in rows first..n-1, from u the unknown of row i + 1.  Returns the top row of the first block
-// left.
-int Back(const double* back, int halves, double& u, double* result, int i, int first, int n);
+// in rows first..n-1, from u the unknown of row i + 1.
+Reached Back(const double* back, int halves, double u, double* result, int i, int first, int n);
 
 #if defined(__x86_64__)
 // With AVX: the 16 rows from row i (1 mod 16; back, the 16 rows whose top row is i, 0 mod 16) when
 // their half is laid out and they lie in the rows of the substitution, as four groups side by side
 // and the chain through them one group after the other: the bits of the groups taken one by one.
-// Returns the row after them (back, the top row of the 16 below), else i.
-int ForwardHalf(const double* forward, int halves, const RhsSource& src, double& u, double* result, int i, int n);
-int BackHalf(const double* back, int halves, double& u, double* result, int i, int first, int n);
+// Reaches the row after them (back, the top row of the 16 below), else stays at i.
+Reached ForwardHalf(const double* forward, int halves, const RhsSource& src, double u, double* result, int i, int n);
+Reached BackHalf(const double* back, int halves, double u, double* result, int i, int first, int n);
 #endif
 
 }  // namespace claverie_blocks32

@@ -616,7 +616,7 @@ __attribute__((target("avx"))) bool FactorPassWide4(const double* lSub, const do
 template <class Rhs>
 inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, double u, double* result,
                            int first, int n) {
-  auto forwardGroup = [&](int i) {
+  auto forwardGroup = [&](int i) __attribute__((always_inline)) {
     const double a0 = rhsOf(i) * f.inv[i];
     const double a1 = rhsOf(i + 1) * f.inv[i + 1] - f.subInv[i + 1] * a0;
     const double a2 = rhsOf(i + 2) * f.inv[i + 2] - f.subInv[i + 2] * a1;
@@ -626,7 +626,7 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
     result[i + 2] = a2 + f.fwd3[i + 2] * u;
     result[i + 3] = u = a3 + f.fwd4[i + 3] * u;
   };
-  auto backGroup = [&](int i) {
+  auto backGroup = [&](int i) __attribute__((always_inline)) {
     const double b0 = result[i];
     const double b1 = result[i - 1] - f.gam[i] * b0;
     const double b2 = result[i - 2] - f.gam[i - 1] * b1;
@@ -640,6 +640,12 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
   const bool wide = HasAvx();
 #endif
   const int halves = f.wide32Halves;
+  // The blocks hand back the unknown (u's address never escapes, so that it stays in a register
+  // along the chain of the rows between them).
+  auto take = [&u](claverie_blocks32::Reached r) {
+    u = r.u;
+    return r.row;
+  };
   int i = first + 1;
   if (fourRowsAhead) {
     for (; (i & 3) != 1 && i <= n; ++i) result[i] = u = rhsOf(i) * f.inv[i] - f.subInv[i] * u;
@@ -647,14 +653,14 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
 #if defined(__x86_64__)
       if (wide) {
         for (; (i & 15) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
-        if ((i & 31) == 17) i = claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n);
+        if ((i & 31) == 17) i = take(claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n));
       }
 #endif
       for (; (i & 31) != 1 && i + 3 <= n; i += 4) forwardGroup(i);
       if ((i & 31) == 1) {
-        i = claverie_blocks32::Forward(f.wide32Fwd, halves, src, u, result, i, n);
+        i = take(claverie_blocks32::Forward(f.wide32Fwd, halves, src, u, result, i, n));
 #if defined(__x86_64__)
-        if (wide) i = claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n);
+        if (wide) i = take(claverie_blocks32::ForwardHalf(f.wide32Fwd, halves, src, u, result, i, n));
 #endif
       }
     }
@@ -668,14 +674,14 @@ inline void SubstituteFrom(const FactorRows& f, Rhs rhsOf, const RhsRows& src, d
 #if defined(__x86_64__)
       if (wide) {
         for (; (i & 15) != 0 && i - 3 >= first; i -= 4) backGroup(i);
-        if ((i & 31) == 16) i = claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n);
+        if ((i & 31) == 16) i = take(claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n));
       }
 #endif
       for (; (i & 31) != 0 && i - 3 >= first; i -= 4) backGroup(i);
       if ((i & 31) == 0) {
-        i = claverie_blocks32::Back(f.wide32Back, halves, u, result, i, first, n);
+        i = take(claverie_blocks32::Back(f.wide32Back, halves, u, result, i, first, n));
 #if defined(__x86_64__)
-        if (wide) i = claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n);
+        if (wide) i = take(claverie_blocks32::BackHalf(f.wide32Back, halves, u, result, i, first, n));
 #endif
       }
     }
