@@ -194,8 +194,141 @@ __attribute__((target("avx"))) bool BackwardLanesWide(const double* zi, const do
   _mm256_storeu_pd(n, _mm256_add_pd(nlo, nhi));
   return n[0] + n[1] + n[2] + n[3] == 0;
 }
+
+// ---- the eight lanes in one AVX-512 register ----
+
+bool Avx512KernelsAvailable() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+#define RAVLEN_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+
+// The 8 x 8 block of rows r[0..7] transposed in place: r[j] then holds element j of every row.
+// (The masked forms with every lane set: the plain ones leave GCC warning of an unset operand.)
+RAVLEN_AVX512 void Transpose8(__m512d* r) {
+  __m512d t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = _mm512_maskz_unpacklo_pd(0xff, r[k], r[k + 1]);
+    t[k + 1] = _mm512_maskz_unpackhi_pd(0xff, r[k], r[k + 1]);
+  }
+  // u[0], u[1]: the even and odd elements' pairs 0/4 and 2/6 of rows 0-3; u[2], u[3] from the odd
+  // columns; u[4..7] the same of rows 4-7.
+  for (int h = 0; h < 8; h += 4) {
+    u[h] = _mm512_maskz_shuffle_f64x2(0xff, t[h], t[h + 2], 0x88);
+    u[h + 1] = _mm512_maskz_shuffle_f64x2(0xff, t[h], t[h + 2], 0xDD);
+    u[h + 2] = _mm512_maskz_shuffle_f64x2(0xff, t[h + 1], t[h + 3], 0x88);
+    u[h + 3] = _mm512_maskz_shuffle_f64x2(0xff, t[h + 1], t[h + 3], 0xDD);
+  }
+  r[0] = _mm512_maskz_shuffle_f64x2(0xff, u[0], u[4], 0x88);
+  r[4] = _mm512_maskz_shuffle_f64x2(0xff, u[0], u[4], 0xDD);
+  r[2] = _mm512_maskz_shuffle_f64x2(0xff, u[1], u[5], 0x88);
+  r[6] = _mm512_maskz_shuffle_f64x2(0xff, u[1], u[5], 0xDD);
+  r[1] = _mm512_maskz_shuffle_f64x2(0xff, u[2], u[6], 0x88);
+  r[5] = _mm512_maskz_shuffle_f64x2(0xff, u[2], u[6], 0xDD);
+  r[3] = _mm512_maskz_shuffle_f64x2(0xff, u[3], u[7], 0x88);
+  r[7] = _mm512_maskz_shuffle_f64x2(0xff, u[3], u[7], 0xDD);
+}
+
+// The eight lanes' values of row t (lane j at start[j] + t) as one vector.
+RAVLEN_AVX512 __m512d GatherRow8(const double* v, const int* start, int t) {
+  return _mm512_set_pd(v[start[7] + t], v[start[6] + t], v[start[5] + t], v[start[4] + t], v[start[3] + t],
+                       v[start[2] + t], v[start[1] + t], v[start[0] + t]);
+}
+
+// BandProductWide eight rows at a time: the same products and sums.
+__attribute__((target("avx512f,avx512dq"))) int BandProduct512(const double* bl, const double* bd, const double* bu,
+                                                                const double* c, double* z, int n) {
+  int i = 2;
+  for (; i + 7 < n; i += 8) {
+    const __m512d a = _mm512_mul_pd(_mm512_loadu_pd(bl + i), _mm512_loadu_pd(c + i - 1));
+    const __m512d b = _mm512_mul_pd(_mm512_loadu_pd(bd + i), _mm512_loadu_pd(c + i));
+    const __m512d u = _mm512_mul_pd(_mm512_loadu_pd(bu + i), _mm512_loadu_pd(c + i + 1));
+    _mm512_storeu_pd(z + i, _mm512_add_pd(_mm512_add_pd(a, b), u));
+  }
+  for (; i + 3 < n; i += 4) {
+    const __m256d a = _mm256_mul_pd(_mm256_loadu_pd(bl + i), _mm256_loadu_pd(c + i - 1));
+    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(bd + i), _mm256_loadu_pd(c + i));
+    const __m256d u = _mm256_mul_pd(_mm256_loadu_pd(bu + i), _mm256_loadu_pd(c + i + 1));
+    _mm256_storeu_pd(z + i, _mm256_add_pd(_mm256_add_pd(a, b), u));
+  }
+  return i;
+}
+
+// ForwardLanesWide with the eight lanes in one vector; each lane's rows read eight at a time and
+// turned into eight rows of the lanes (the same values as gathered row by row).
+__attribute__((target("avx512f,avx512dq"))) void ForwardLanes512(const double* z, const double* l, const double* P,
+                                                                 const int* start, int len, double y0, double* zi,
+                                                                 double* sums) {
+  __m512d y = _mm512_set_pd(0, 0, 0, 0, 0, 0, 0, y0);
+  y = _mm512_sub_pd(GatherRow8(z, start, 0), _mm512_mul_pd(_mm512_loadu_pd(l), y));
+  _mm512_storeu_pd(zi, y);
+  __m512d sum = _mm512_mul_pd(_mm512_loadu_pd(P), y);
+  int t = 1;
+  for (; t + 7 < len; t += 8) {
+    __m512d a[8];
+    for (int j = 0; j < 8; ++j) a[j] = _mm512_loadu_pd(z + start[j] + t);
+    Transpose8(a);
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) {
+      const int k = 8 * (t + q);
+      y = _mm512_sub_pd(a[q], _mm512_mul_pd(_mm512_loadu_pd(l + k), y));
+      _mm512_storeu_pd(zi + k, y);
+      sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_loadu_pd(P + k), y));
+    }
+  }
+  for (; t < len; ++t) {
+    const int k = 8 * t;
+    y = _mm512_sub_pd(GatherRow8(z, start, t), _mm512_mul_pd(_mm512_loadu_pd(l + k), y));
+    _mm512_storeu_pd(zi + k, y);
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_loadu_pd(P + k), y));
+  }
+  _mm512_storeu_pd(sums, sum);
+}
+
+// One row of the backward lanes (interleaved at k): u = (z + F before) - m u, and its part of the
+// sum that tells a value that is not finite.
+RAVLEN_AVX512 __m512d BackStep8(const double* zi, const double* F, const double* mNext, __m512d before, int k,
+                                __m512d& u, __m512d& nonFinite) {
+  u = _mm512_sub_pd(_mm512_add_pd(_mm512_loadu_pd(zi + k), _mm512_mul_pd(_mm512_loadu_pd(F + k), before)),
+                    _mm512_mul_pd(_mm512_loadu_pd(mNext + k), u));
+  nonFinite = _mm512_add_pd(nonFinite, _mm512_mul_pd(u, _mm512_setzero_pd()));
+  return u;
+}
+
+// BackwardLanesWide with the eight lanes in one vector; eight rows of the lanes turned into each
+// lane's eight rows and stored at once.
+__attribute__((target("avx512f,avx512dq"))) bool BackwardLanes512(const double* zi, const double* F,
+                                                                  const double* mNext, const double* before,
+                                                                  const double* after, const int* start, int len,
+                                                                  double* out, double* first) {
+  __m512d u = _mm512_loadu_pd(after);
+  const __m512d b = _mm512_loadu_pd(before);
+  __m512d nonFinite = _mm512_setzero_pd();
+  int t = len - 1;
+  for (; t - 7 >= 0; t -= 8) {
+    __m512d r[8];
+#pragma GCC unroll 8
+    for (int q = 7; q >= 0; --q) r[q] = BackStep8(zi, F, mNext, b, 8 * (t - 7 + q), u, nonFinite);
+    Transpose8(r);
+    for (int j = 0; j < 8; ++j) _mm512_storeu_pd(out + start[j] + t - 7, r[j]);
+  }
+  for (; t >= 0; --t) {
+    alignas(64) double row[8];
+    _mm512_store_pd(row, BackStep8(zi, F, mNext, b, 8 * t, u, nonFinite));
+    for (int j = 0; j < 8; ++j) out[start[j] + t] = row[j];
+  }
+  *first = _mm512_cvtsd_f64(u);
+  alignas(64) double n[8];
+  _mm512_store_pd(n, nonFinite);
+  double total = 0;
+  for (double v : n) total += v;
+  return total == 0;
+}
+#undef RAVLEN_AVX512
 #else
 bool WideKernelsAvailable() { return false; }
+bool Avx512KernelsAvailable() { return false; }
 #endif
 
 }  // namespace
@@ -281,6 +414,7 @@ bool PeriodStepOperator::Partition(ConstBandTriple left, int lanes) {
   after_.assign(lanes, 0.0);
   // The eight lanes side by side in vectors: the factors interleaved, row t of lane j at 8 t + j.
   wideLanes_ = lanes == 8 && wide_ && WideKernelsAvailable();
+  wide512_ = wideLanes_ && allow512_ && Avx512KernelsAvailable();
   if (wideLanes_) {
     const int len = length_, rem = rem_;
     const std::size_t size = static_cast<std::size_t>(8) * len;
@@ -316,7 +450,10 @@ bool PeriodStepOperator::Apply(const double* c, double* out) {
     z[1] = bd[1] * c[1] + bu[1] * c[2];
     int from = 2;
 #if defined(__x86_64__)
-    if (wideLanes_) from = BandProductWide(bl, bd, bu, c, z, n);
+    if (wide512_)
+      from = BandProduct512(bl, bd, bu, c, z, n);
+    else if (wideLanes_)
+      from = BandProductWide(bl, bd, bu, c, z, n);
 #endif
     for (int i = from; i < n; ++i) z[i] = bl[i] * c[i - 1] + bd[i] * c[i] + bu[i] * c[i + 1];
     z[n] = bl[n] * c[n - 1] + bd[n] * c[n];
@@ -371,7 +508,10 @@ bool PeriodStepOperator::ApplyWide(double* out) {
   double *sums = sums_.data(), *before = before_.data(), *after = after_.data();
   // Lane 0's leftover rows, as in ForwardLanesOf.
   for (int i = 2; i <= rem; ++i) z[i] -= l[i] * z[i - 1];
-  ForwardLanesWide(z, lI_.data(), pI_.data(), starts_, len, rem > 0 ? z[rem] : 0.0, zI_.data(), sums);
+  if (wide512_)
+    ForwardLanes512(z, lI_.data(), pI_.data(), starts_, len, rem > 0 ? z[rem] : 0.0, zI_.data(), sums);
+  else
+    ForwardLanesWide(z, lI_.data(), pI_.data(), starts_, len, rem > 0 ? z[rem] : 0.0, zI_.data(), sums);
   double lead = 0;
   for (int i = 1; i <= rem; ++i) lead += P[i] * z[i];
   sums[0] += lead;
@@ -388,7 +528,9 @@ bool PeriodStepOperator::ApplyWide(double* out) {
     after[j] = sums[k] + crossWeight_[k] * before[k] + afterDecay_[k] * after[k];
   }
   double v = 0;
-  bool finite = BackwardLanesWide(zI_.data(), fI_.data(), mI_.data(), before, after, starts_, len, out, &v);
+  bool finite = wide512_
+                    ? BackwardLanes512(zI_.data(), fI_.data(), mI_.data(), before, after, starts_, len, out, &v)
+                    : BackwardLanesWide(zI_.data(), fI_.data(), mI_.data(), before, after, starts_, len, out, &v);
   double tail = 0;
   for (int i = rem; i >= 1; --i) {
     v = z[i] - mNext[i] * v;

@@ -34,6 +34,10 @@ class PeriodStepOperator {
   // default); the results are the same bits either way.  Takes effect at the next Prepare.
   void AllowWideLanes(bool allow) { wide_ = allow; }
   bool WideLanes() const { return wideLanes_; }
+  // Whether the lanes in vectors may take AVX-512 where the processor has it (the default) rather
+  // than AVX; the same bits either way.  Takes effect at the next Prepare.
+  void AllowAvx512(bool allow) { allow512_ = allow; }
+  bool Avx512Lanes() const { return wide512_; }
 
   // out[1..n] = L^-1 B in[1..n]; out must not alias in.  Returns false when a value of out is not
   // finite.  Only after a successful Prepare.
@@ -73,7 +77,7 @@ class PeriodStepOperator {
   std::vector<double> work_, sums_, before_, after_;
   // The eight lanes in vectors: lane starts from row rem + 1, and scaled lower entries, P, F and
   // the next multipliers interleaved (row t of lane j at 8 t + j), with the forward values.
-  bool wide_ = true, wideLanes_ = false;
+  bool wide_ = true, wideLanes_ = false, allow512_ = true, wide512_ = false;
   int starts_[8] = {};
   std::vector<double> lI_, pI_, fI_, mI_, zI_;
 };

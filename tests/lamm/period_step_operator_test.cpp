@@ -117,33 +117,46 @@ TEST(PeriodStep, LanesAgreeWithThePlainProductAndSubstitutionToRoundOff) {
     }
 }
 
-// The eight lanes run in vector registers where the processor has them: each value is the same
-// products and sums in the same order as in the lanes one after the other, so the same bits, with
-// and without rows left over for the first lane.
+// The eight lanes run in vector registers where the processor has them (two AVX registers, or one
+// of AVX-512 that takes each lane's rows eight at a time): each value is the same products and
+// sums in the same order as in the lanes one after the other, so the same bits, with and without
+// rows left over for the first lane and with lanes that do and do not fill their blocks of eight.
 TEST(PeriodStep, VectorLanesGiveTheSameBitsAsScalarLanes) {
   std::mt19937 rng(11);
   for (Kind kind : {Kind::kRandom, Kind::kDiffusive})
-    for (int n : {256, 257, 263, 783, 1000, 2003}) {
+    for (int n : {256, 257, 263, 300, 783, 1000, 2003}) {
       SCOPED_TRACE(testing::Message() << (kind == Kind::kRandom ? "random" : "diffusive") << ", n " << n);
       Band right(n), left(n);
-      std::vector<double> c(n + 1), wide(n + 1, 0.0), scalar(n + 1, 0.0);
+      std::vector<double> c(n + 1), avx512(n + 1, 0.0), avx(n + 1, 0.0), scalar(n + 1, 0.0);
       Fill(kind, rng, right, left, c, n);
-      PeriodStepOperator vectorOp, scalarOp;
+      PeriodStepOperator op512, avxOp, scalarOp;
       scalarOp.AllowWideLanes(false);
-      ASSERT_EQ(vectorOp.Prepare(right.View(), left.View(), n), kBandSolved);
+      avxOp.AllowAvx512(false);
+      ASSERT_EQ(op512.Prepare(right.View(), left.View(), n), kBandSolved);
+      ASSERT_EQ(avxOp.Prepare(right.View(), left.View(), n), kBandSolved);
       ASSERT_EQ(scalarOp.Prepare(right.View(), left.View(), n), kBandSolved);
       EXPECT_FALSE(scalarOp.WideLanes());
+      EXPECT_FALSE(avxOp.Avx512Lanes());
 #if defined(__x86_64__)
       if (__builtin_cpu_supports("avx")) {
-        EXPECT_TRUE(vectorOp.WideLanes());
+        EXPECT_TRUE(op512.WideLanes());
+        EXPECT_TRUE(avxOp.WideLanes());
+      }
+      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+        EXPECT_TRUE(op512.Avx512Lanes());
       }
 #endif
-      ASSERT_TRUE(vectorOp.Apply(c.data(), wide.data()));
+      ASSERT_TRUE(op512.Apply(c.data(), avx512.data()));
+      ASSERT_TRUE(avxOp.Apply(c.data(), avx.data()));
       ASSERT_TRUE(scalarOp.Apply(c.data(), scalar.data()));
-      for (int i = 1; i <= n; ++i) ASSERT_EQ(std::memcmp(&wide[i], &scalar[i], sizeof(double)), 0) << i;
-      // A value that is not finite is reported either way.
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::memcmp(&avx512[i], &scalar[i], sizeof(double)), 0) << i;
+        ASSERT_EQ(std::memcmp(&avx[i], &scalar[i], sizeof(double)), 0) << i;
+      }
+      // A value that is not finite is reported on every path.
       c[n / 2] = std::numeric_limits<double>::infinity();
-      EXPECT_FALSE(vectorOp.Apply(c.data(), wide.data()));
+      EXPECT_FALSE(op512.Apply(c.data(), avx512.data()));
+      EXPECT_FALSE(avxOp.Apply(c.data(), avx.data()));
       EXPECT_FALSE(scalarOp.Apply(c.data(), scalar.data()));
     }
 }
