@@ -38,6 +38,14 @@ constexpr int kForwardProducts = 112;
 constexpr int kBackScan[3] = {56, 64, 72};
 constexpr int kBackProducts = 80;
 
+// Whether every form takes the block from row i forward (a laid-out block ending before row n), and
+// the block whose top row is top back (one within rows first..n-1): which blocks go as blocks
+// decides the bits, so all forms ask here.
+inline bool ForwardFits(int i, int blocks, int n) { return ((i - 1) >> 5) < blocks && i + 31 <= n - 1; }
+inline bool BackFits(int top, int blocks, int first, int n) {
+  return top >= 32 && (top >> 5) - 1 < blocks && top <= n - 1 && top - 31 >= first;
+}
+
 // ---- plain --------------------------------------------------------------------------------------
 
 void LayOutBlock(const FactorArrays& f, double* w, double* v, int start) {
@@ -196,19 +204,30 @@ RAVLEN_AVX Half4 HalfRows(const double* w, const RhsSource& src, int s, int h) {
   r.a3 = _mm256_sub_pd(_mm256_mul_pd(t3, _mm256_loadu_pd(w + 24 + o)), _mm256_mul_pd(_mm256_loadu_pd(w + 56 + o), r.a2));
   return r;
 }
-RAVLEN_AVX void StoreForwardHalf(const double* w, const Half4& x, __m256d before, __m256d last, double* result,
-                                 int s, int h) {
+// Rows 0-2 of the groups of a half (x.a0..a2) less (row 0) or plus what they owe to the neighbour's
+// unknown, by the layout's factors at o0, o1, o2, stored with the last rows to the half's 16 rows:
+// forward in that order, back (kBack, rows counted from the group's top) reversed.
+template <bool kBack>
+RAVLEN_AVX void StoreHalf(const double* f, int o0, int o1, int o2, const Half4& x, __m256d neighbour, __m256d last,
+                          double* result, int s, int h) {
   const int o = 4 * h;
-  const __m256d y0 = _mm256_sub_pd(x.a0, _mm256_mul_pd(_mm256_loadu_pd(w + 32 + o), before));
-  const __m256d y1 = _mm256_add_pd(x.a1, _mm256_mul_pd(_mm256_loadu_pd(w + 64 + o), before));
-  const __m256d y2 = _mm256_add_pd(x.a2, _mm256_mul_pd(_mm256_loadu_pd(w + 72 + o), before));
+  const __m256d q0 = _mm256_sub_pd(x.a0, _mm256_mul_pd(_mm256_loadu_pd(f + o0 + o), neighbour));
+  const __m256d q1 = _mm256_add_pd(x.a1, _mm256_mul_pd(_mm256_loadu_pd(f + o1 + o), neighbour));
+  const __m256d q2 = _mm256_add_pd(x.a2, _mm256_mul_pd(_mm256_loadu_pd(f + o2 + o), neighbour));
   __m256d c0, c1, c2, c3;
-  Transpose4(y0, y1, y2, last, c0, c1, c2, c3);
+  if (kBack)
+    Transpose4(last, q2, q1, q0, c0, c1, c2, c3);
+  else
+    Transpose4(q0, q1, q2, last, c0, c1, c2, c3);
   double* out = result + s + 16 * h;
   _mm256_storeu_pd(out, c0);
   _mm256_storeu_pd(out + 4, c1);
   _mm256_storeu_pd(out + 8, c2);
   _mm256_storeu_pd(out + 12, c3);
+}
+RAVLEN_AVX void StoreForwardHalf(const double* w, const Half4& x, __m256d before, __m256d last, double* result,
+                                 int s, int h) {
+  StoreHalf<false>(w, 32, 64, 72, x, before, last, result, s, h);
 }
 
 // Element J of each of the four groups of four rows from p.
@@ -233,22 +252,24 @@ RAVLEN_AVX void StoreGroups4(double* w, const double* a) {
   }
 }
 
+// Element J of the eight groups from p as a row of the layout at dst (lo: lanes 0-3, hi: 4-7).
+template <int J>
+RAVLEN_AVX void StoreElementRow(double* dst, const double* p, __m256d& lo, __m256d& hi) {
+  lo = ElementOfGroups4<J>(p);
+  hi = ElementOfGroups4<J>(p + 16);
+  _mm256_storeu_pd(dst, lo);
+  _mm256_storeu_pd(dst + 4, hi);
+}
+
 // LayOutBlock with each row of eight lanes as two vectors: the same values.
 __attribute__((target("avx"))) void LayOutBlockAvx(const FactorArrays& f, double* w, double* v, int start) {
   const __m256d zero = _mm256_setzero_pd();
   StoreGroups4(w, f.inv + start);
   StoreGroups4(w + 32, f.subInv + start);
-  __m256d fl, fh, hl, hh;
-  {
-    _mm256_storeu_pd(w + 64, ElementOfGroups4<1>(f.fwd2 + start));
-    _mm256_storeu_pd(w + 68, ElementOfGroups4<1>(f.fwd2 + start + 16));
-    _mm256_storeu_pd(w + 72, ElementOfGroups4<2>(f.fwd3 + start));
-    _mm256_storeu_pd(w + 76, ElementOfGroups4<2>(f.fwd3 + start + 16));
-    fl = ElementOfGroups4<3>(f.fwd4 + start);
-    fh = ElementOfGroups4<3>(f.fwd4 + start + 16);
-    _mm256_storeu_pd(w + 80, fl);
-    _mm256_storeu_pd(w + 84, fh);
-  }
+  __m256d fl, fh, hl, hh, unused0, unused1;
+  StoreElementRow<1>(w + 64, f.fwd2 + start, unused0, unused1);
+  StoreElementRow<2>(w + 72, f.fwd3 + start, unused0, unused1);
+  StoreElementRow<3>(w + 80, f.fwd4 + start, fl, fh);
   {
     __m256d l0, l1, l2, l3, h0, h1, h2, h3;
     const double* g = f.gam + start;
@@ -264,14 +285,9 @@ __attribute__((target("avx"))) void LayOutBlockAvx(const FactorArrays& f, double
     _mm256_storeu_pd(v + 20, h1);
     _mm256_storeu_pd(v + 24, OneAfter(l0, h0));
     _mm256_storeu_pd(v + 28, OneAfter(h0, _mm256_broadcast_sd(g + 32)));
-    _mm256_storeu_pd(v + 32, ElementOfGroups4<2>(f.back2 + start));
-    _mm256_storeu_pd(v + 36, ElementOfGroups4<2>(f.back2 + start + 16));
-    _mm256_storeu_pd(v + 40, ElementOfGroups4<1>(f.back3 + start));
-    _mm256_storeu_pd(v + 44, ElementOfGroups4<1>(f.back3 + start + 16));
-    hl = ElementOfGroups4<0>(f.back4 + start);
-    hh = ElementOfGroups4<0>(f.back4 + start + 16);
-    _mm256_storeu_pd(v + 48, hl);
-    _mm256_storeu_pd(v + 52, hh);
+    StoreElementRow<2>(v + 32, f.back2 + start, unused0, unused1);
+    StoreElementRow<1>(v + 40, f.back3 + start, unused0, unused1);
+    StoreElementRow<0>(v + 48, f.back4 + start, hl, hh);
   }
   // The scans' multipliers and products (LayOutBlock's scan of products).
   _mm256_storeu_pd(w + 88, _mm256_blend_pd(zero, fl, 0xe));
@@ -347,9 +363,8 @@ template <bool kArray>
 __attribute__((target("avx"))) int ForwardAvx(const double* forward, int blocks, const RhsSource& src, double& uInOut,
                                               double* result, int i, int n) {
   double u = uInOut;
-  auto fits = [&](int row) { return ((row - 1) >> 5) < blocks && row + 31 <= n - 1; };
-  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocksAvx<kArray, 2>(forward, src, u, result, i);
-  if (fits(i)) {
+  for (; ForwardFits(i, blocks, n) && ForwardFits(i + 32, blocks, n); i += 64) u = ForwardBlocksAvx<kArray, 2>(forward, src, u, result, i);
+  if (ForwardFits(i, blocks, n)) {
     u = ForwardBlocksAvx<kArray, 1>(forward, src, u, result, i);
     i += 32;
   }
@@ -373,17 +388,7 @@ RAVLEN_AVX Half4 HalfRowsBack(const double* v, const double* result, int s, int 
 }
 RAVLEN_AVX void StoreBackHalf(const double* v, const Half4& x, __m256d after, __m256d last, double* result, int s,
                               int h) {
-  const int o = 4 * h;
-  const __m256d r0 = _mm256_sub_pd(x.a0, _mm256_mul_pd(_mm256_loadu_pd(v + 24 + o), after));
-  const __m256d r1 = _mm256_add_pd(x.a1, _mm256_mul_pd(_mm256_loadu_pd(v + 32 + o), after));
-  const __m256d r2 = _mm256_add_pd(x.a2, _mm256_mul_pd(_mm256_loadu_pd(v + 40 + o), after));
-  __m256d c0, c1, c2, c3;
-  Transpose4(last, r2, r1, r0, c0, c1, c2, c3);
-  double* out = result + s + 16 * h;
-  _mm256_storeu_pd(out, c0);
-  _mm256_storeu_pd(out + 4, c1);
-  _mm256_storeu_pd(out + 8, c2);
-  _mm256_storeu_pd(out + 12, c3);
+  StoreHalf<true>(v, 24, 32, 40, x, after, last, result, s, h);
 }
 
 // K consecutive blocks down from the top row i, interleaved as in the forward blocks.
@@ -432,9 +437,8 @@ RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, in
 __attribute__((target("avx"))) int BackAvx(const double* back, int blocks, double& uInOut, double* result, int i,
                                            int first, int n) {
   double u = uInOut;
-  auto fits = [&](int top) { return top >= 32 && (top >> 5) - 1 < blocks && top <= n - 1 && top - 31 >= first; };
-  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocksAvx<2>(back, u, result, i);
-  if (fits(i)) {
+  for (; BackFits(i, blocks, first, n) && BackFits(i - 32, blocks, first, n); i -= 64) u = BackBlocksAvx<2>(back, u, result, i);
+  if (BackFits(i, blocks, first, n)) {
     u = BackBlocksAvx<1>(back, u, result, i);
     i -= 32;
   }
@@ -641,9 +645,8 @@ template <bool kArray>
 __attribute__((target("avx512f,avx512dq"))) int Forward512(const double* forward, int blocks, const RhsSource& src,
                                                             double& uInOut, double* result, int i, int n) {
   double u = uInOut;
-  auto fits = [&](int row) { return ((row - 1) >> 5) < blocks && row + 31 <= n - 1; };
-  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocks512<kArray, 2>(forward, src, u, result, i);
-  if (fits(i)) {
+  for (; ForwardFits(i, blocks, n) && ForwardFits(i + 32, blocks, n); i += 64) u = ForwardBlocks512<kArray, 2>(forward, src, u, result, i);
+  if (ForwardFits(i, blocks, n)) {
     u = ForwardBlocks512<kArray, 1>(forward, src, u, result, i);
     i += 32;
   }
@@ -702,9 +705,8 @@ RAVLEN_AVX512 double BackBlocks512(const double* back, double u, double* result,
 __attribute__((target("avx512f,avx512dq"))) int Back512(const double* back, int blocks, double& uInOut, double* result,
                                                          int i, int first, int n) {
   double u = uInOut;
-  auto fits = [&](int top) { return top >= 32 && (top >> 5) - 1 < blocks && top <= n - 1 && top - 31 >= first; };
-  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocks512<2>(back, u, result, i);
-  if (fits(i)) {
+  for (; BackFits(i, blocks, first, n) && BackFits(i - 32, blocks, first, n); i -= 64) u = BackBlocks512<2>(back, u, result, i);
+  if (BackFits(i, blocks, first, n)) {
     u = BackBlocks512<1>(back, u, result, i);
     i -= 32;
   }
@@ -750,8 +752,7 @@ Reached Forward(const double* forward, int halves, const RhsSource& src, double 
     return {i, u};
   }
 #endif
-  for (; (i - 1) / 32 < blocks && i + 31 <= n - 1; i += 32)
-    ForwardBlock(forward + kWide32ForwardBlock * ((i - 1) / 32), src, u, result, i);
+  for (; ForwardFits(i, blocks, n); i += 32) ForwardBlock(forward + kWide32ForwardBlock * ((i - 1) / 32), src, u, result, i);
   return {i, u};
 }
 
@@ -767,8 +768,7 @@ Reached Back(const double* back, int halves, double u, double* result, int i, in
     return {i, u};
   }
 #endif
-  for (; i / 32 - 1 >= 0 && i / 32 - 1 < blocks && i <= n - 1 && i - 31 >= first; i -= 32)
-    BackBlock(back + kWide32BackBlock * (i / 32 - 1), u, result, i - 31);
+  for (; BackFits(i, blocks, first, n); i -= 32) BackBlock(back + kWide32BackBlock * (i / 32 - 1), u, result, i - 31);
   return {i, u};
 }
 

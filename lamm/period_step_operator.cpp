@@ -117,12 +117,12 @@ __attribute__((target("avx"), always_inline)) inline void ScatterRow(__m256d lo,
   _mm_storeh_pd(v + start[7] + t, d);
 }
 
-// z_i = (bl_i c_(i-1) + bd_i c_i) + bu_i c_(i+1) for rows 2..n-1, four at a time: the same products
-// and sums in the same order as the plain loop (no fused multiply-add), so the same bits.  Returns
-// the first row not written.
+// z_i = (bl_i c_(i-1) + bd_i c_i) + bu_i c_(i+1) for rows from..n-1, four at a time: the same
+// products and sums in the same order as the plain loop (no fused multiply-add), so the same bits.
+// Returns the first row not written.
 __attribute__((target("avx"))) int BandProductWide(const double* bl, const double* bd, const double* bu,
-                                                   const double* c, double* z, int n) {
-  int i = 2;
+                                                   const double* c, double* z, int n, int from = 2) {
+  int i = from;
   for (; i + 3 < n; i += 4) {
     const __m256d a = _mm256_mul_pd(_mm256_loadu_pd(bl + i), _mm256_loadu_pd(c + i - 1));
     const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(bd + i), _mm256_loadu_pd(c + i));
@@ -246,13 +246,7 @@ __attribute__((target("avx512f,avx512dq"))) int BandProduct512(const double* bl,
     const __m512d u = _mm512_mul_pd(_mm512_loadu_pd(bu + i), _mm512_loadu_pd(c + i + 1));
     _mm512_storeu_pd(z + i, _mm512_add_pd(_mm512_add_pd(a, b), u));
   }
-  for (; i + 3 < n; i += 4) {
-    const __m256d a = _mm256_mul_pd(_mm256_loadu_pd(bl + i), _mm256_loadu_pd(c + i - 1));
-    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(bd + i), _mm256_loadu_pd(c + i));
-    const __m256d u = _mm256_mul_pd(_mm256_loadu_pd(bu + i), _mm256_loadu_pd(c + i + 1));
-    _mm256_storeu_pd(z + i, _mm256_add_pd(_mm256_add_pd(a, b), u));
-  }
-  return i;
+  return BandProductWide(bl, bd, bu, c, z, n, i);
 }
 
 // ForwardLanesWide with the eight lanes in one vector; each lane's rows read eight at a time and
