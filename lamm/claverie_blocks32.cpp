@@ -363,8 +363,9 @@ template <bool kArray>
 __attribute__((target("avx"))) int ForwardAvx(const double* forward, int blocks, const RhsSource& src, double& uInOut,
                                               double* result, int i, int n) {
   double u = uInOut;
-  for (; ForwardFits(i, blocks, n) && ForwardFits(i + 32, blocks, n); i += 64) u = ForwardBlocksAvx<kArray, 2>(forward, src, u, result, i);
-  if (ForwardFits(i, blocks, n)) {
+  auto fits = [&](int row) { return ForwardFits(row, blocks, n); };
+  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocksAvx<kArray, 2>(forward, src, u, result, i);
+  if (fits(i)) {
     u = ForwardBlocksAvx<kArray, 1>(forward, src, u, result, i);
     i += 32;
   }
@@ -437,8 +438,9 @@ RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, in
 __attribute__((target("avx"))) int BackAvx(const double* back, int blocks, double& uInOut, double* result, int i,
                                            int first, int n) {
   double u = uInOut;
-  for (; BackFits(i, blocks, first, n) && BackFits(i - 32, blocks, first, n); i -= 64) u = BackBlocksAvx<2>(back, u, result, i);
-  if (BackFits(i, blocks, first, n)) {
+  auto fits = [&](int top) { return BackFits(top, blocks, first, n); };
+  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocksAvx<2>(back, u, result, i);
+  if (fits(i)) {
     u = BackBlocksAvx<1>(back, u, result, i);
     i -= 32;
   }
@@ -645,8 +647,9 @@ template <bool kArray>
 __attribute__((target("avx512f,avx512dq"))) int Forward512(const double* forward, int blocks, const RhsSource& src,
                                                             double& uInOut, double* result, int i, int n) {
   double u = uInOut;
-  for (; ForwardFits(i, blocks, n) && ForwardFits(i + 32, blocks, n); i += 64) u = ForwardBlocks512<kArray, 2>(forward, src, u, result, i);
-  if (ForwardFits(i, blocks, n)) {
+  auto fits = [&](int row) { return ForwardFits(row, blocks, n); };
+  for (; fits(i) && fits(i + 32); i += 64) u = ForwardBlocks512<kArray, 2>(forward, src, u, result, i);
+  if (fits(i)) {
     u = ForwardBlocks512<kArray, 1>(forward, src, u, result, i);
     i += 32;
   }
@@ -705,8 +708,9 @@ RAVLEN_AVX512 double BackBlocks512(const double* back, double u, double* result,
 __attribute__((target("avx512f,avx512dq"))) int Back512(const double* back, int blocks, double& uInOut, double* result,
                                                          int i, int first, int n) {
   double u = uInOut;
-  for (; BackFits(i, blocks, first, n) && BackFits(i - 32, blocks, first, n); i -= 64) u = BackBlocks512<2>(back, u, result, i);
-  if (BackFits(i, blocks, first, n)) {
+  auto fits = [&](int top) { return BackFits(top, blocks, first, n); };
+  for (; fits(i) && fits(i - 32); i -= 64) u = BackBlocks512<2>(back, u, result, i);
+  if (fits(i)) {
     u = BackBlocks512<1>(back, u, result, i);
     i -= 32;
   }
