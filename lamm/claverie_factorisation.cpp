@@ -1,6 +1,7 @@
 // The static-grid engine's factorisation of the step matrix and its substitutions: reciprocal
-// pivots from ratios of leading minors, and the forward and back substitutions four and sixteen
-// rows at a time.  The rest of the engine is in lamm_claverie.cpp.
+// pivots from ratios of leading minors, and the forward and back substitutions four and 32 rows at
+// a time (the blocks of 32 in claverie_blocks32.cpp).  The rest of the engine is in
+// lamm_claverie.cpp.
 
 #include <algorithm>
 #include <cmath>
@@ -719,7 +720,7 @@ void CLammIdeal::tridagClaverie(const double* lSub, const double* lDiag, const d
     return;
   }
   // Every pivot is tested, also those of the dropped rows below the window.  The substitutions
-  // follow the factorisation as with a stored one (sixteen rows at a time where they can), so that
+  // follow the factorisation as with a stored one (32 rows at a time where they can), so that
   // neither loop over the rows waits for the other's recurrence.
   // What the substitutions four rows ahead owe to the row before the four, for every window: the
   // products of the factors ride along in the loops over the rows, where they wait for nothing

@@ -831,8 +831,9 @@ double RetriedStepLength(const CLammIdeal& o, double dt, double change, double m
 double GrownStepLength(const CLammIdeal& o, double dt, double change, double maxDt, double& prevDt);
 
 // The static-grid engine forms its right-hand sides and its step-error estimate four rows at a
-// time with AVX where the processor has it, each value the same bits as row by row.  Tests: false
-// keeps them row by row; returns the previous setting.
+// time with AVX where the processor has it, and its substitutions' blocks in vectors, each value
+// the same bits as the plain loops.  Tests: false keeps them to the plain loops; returns the
+// previous setting.
 bool SetClaverieWideRows(bool on);
 // The passes after each step in one sweep over the rows where the processor has AVX (on by
 // default; the same bits either way).  Returns the previous setting.
@@ -851,11 +852,12 @@ bool SetClaverieFourRowsAhead(bool on);
 // the previous setting.
 bool SetClaverieDeterminantPivots(bool on);
 // With the pivots from minors, the factorisation fills its arrays eight rows at a time alongside
-// the minors' chain where the processor has AVX-512, each value the same bits as row by row.
-// Tests: false keeps it to four rows at a time (AVX); returns the previous setting.
+// the minors' chain where the processor has AVX-512, each value the same bits as row by row, and
+// the substitutions' blocks of 32 rows take AVX-512.  Tests: false keeps both to AVX; returns the
+// previous setting.
 bool SetClaverieFactorAvx512(bool on);
-// With the pivots from minors and AVX but not AVX-512, the factorisation fills its arrays and their
-// wide layout in one pass over the rows, a block of sixteen rows at a time alongside the minors'
-// chain, each value the same bits as the separate passes.  Tests: false keeps the separate passes;
+// With the pivots from minors and AVX but not AVX-512, the factorisation fills its arrays in one
+// pass over the rows, a group of four rows at a time alongside the minors' chain, each value the
+// same bits as the separate passes.  Tests: false keeps the separate passes;
 // returns the previous setting.
 bool SetClaverieFactorOnePass(bool on);
