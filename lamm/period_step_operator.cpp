@@ -22,6 +22,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include "numerics/transpose8.h"
 #endif
 
 namespace {
@@ -198,36 +199,19 @@ __attribute__((target("avx"))) bool BackwardLanesWide(const double* zi, const do
 // ---- the eight lanes in one AVX-512 register ----
 
 bool Avx512KernelsAvailable() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
   return has;
 }
 
-#define RAVLEN_AVX512 __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+#define RAVLEN_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl"), always_inline)) inline
 
 // The 8 x 8 block of rows r[0..7] transposed in place: r[j] then holds element j of every row.
-// (The masked forms with every lane set: the plain ones leave GCC warning of an unset operand.)
 RAVLEN_AVX512 void Transpose8(__m512d* r) {
-  __m512d t[8], u[8];
-  for (int k = 0; k < 8; k += 2) {
-    t[k] = _mm512_maskz_unpacklo_pd(0xff, r[k], r[k + 1]);
-    t[k + 1] = _mm512_maskz_unpackhi_pd(0xff, r[k], r[k + 1]);
-  }
-  // u[0], u[1]: the even and odd elements' pairs 0/4 and 2/6 of rows 0-3; u[2], u[3] from the odd
-  // columns; u[4..7] the same of rows 4-7.
-  for (int h = 0; h < 8; h += 4) {
-    u[h] = _mm512_maskz_shuffle_f64x2(0xff, t[h], t[h + 2], 0x88);
-    u[h + 1] = _mm512_maskz_shuffle_f64x2(0xff, t[h], t[h + 2], 0xDD);
-    u[h + 2] = _mm512_maskz_shuffle_f64x2(0xff, t[h + 1], t[h + 3], 0x88);
-    u[h + 3] = _mm512_maskz_shuffle_f64x2(0xff, t[h + 1], t[h + 3], 0xDD);
-  }
-  r[0] = _mm512_maskz_shuffle_f64x2(0xff, u[0], u[4], 0x88);
-  r[4] = _mm512_maskz_shuffle_f64x2(0xff, u[0], u[4], 0xDD);
-  r[2] = _mm512_maskz_shuffle_f64x2(0xff, u[1], u[5], 0x88);
-  r[6] = _mm512_maskz_shuffle_f64x2(0xff, u[1], u[5], 0xDD);
-  r[1] = _mm512_maskz_shuffle_f64x2(0xff, u[2], u[6], 0x88);
-  r[5] = _mm512_maskz_shuffle_f64x2(0xff, u[2], u[6], 0xDD);
-  r[3] = _mm512_maskz_shuffle_f64x2(0xff, u[3], u[7], 0x88);
-  r[7] = _mm512_maskz_shuffle_f64x2(0xff, u[3], u[7], 0xDD);
+  numerics::v8d v[8];
+  for (int k = 0; k < 8; ++k) v[k] = reinterpret_cast<numerics::v8d>(r[k]);
+  numerics::Transpose8InPlace(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+  for (int k = 0; k < 8; ++k) r[k] = reinterpret_cast<__m512d>(v[k]);
 }
 
 // The eight lanes' values of row t (lane j at start[j] + t) as one vector.
@@ -237,7 +221,7 @@ RAVLEN_AVX512 __m512d GatherRow8(const double* v, const int* start, int t) {
 }
 
 // BandProductWide eight rows at a time: the same products and sums.
-__attribute__((target("avx512f,avx512dq"))) int BandProduct512(const double* bl, const double* bd, const double* bu,
+__attribute__((target("avx512f,avx512dq,avx512vl"))) int BandProduct512(const double* bl, const double* bd, const double* bu,
                                                                 const double* c, double* z, int n) {
   int i = 2;
   for (; i + 7 < n; i += 8) {
@@ -251,7 +235,7 @@ __attribute__((target("avx512f,avx512dq"))) int BandProduct512(const double* bl,
 
 // ForwardLanesWide with the eight lanes in one vector; each lane's rows read eight at a time and
 // turned into eight rows of the lanes (the same values as gathered row by row).
-__attribute__((target("avx512f,avx512dq"))) void ForwardLanes512(const double* z, const double* l, const double* P,
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void ForwardLanes512(const double* z, const double* l, const double* P,
                                                                  const int* start, int len, double y0, double* zi,
                                                                  double* sums) {
   __m512d y = _mm512_set_pd(0, 0, 0, 0, 0, 0, 0, y0);
@@ -292,7 +276,7 @@ RAVLEN_AVX512 __m512d BackStep8(const double* zi, const double* F, const double*
 
 // BackwardLanesWide with the eight lanes in one vector; eight rows of the lanes turned into each
 // lane's eight rows and stored at once.
-__attribute__((target("avx512f,avx512dq"))) bool BackwardLanes512(const double* zi, const double* F,
+__attribute__((target("avx512f,avx512dq,avx512vl"))) bool BackwardLanes512(const double* zi, const double* F,
                                                                   const double* mNext, const double* before,
                                                                   const double* after, const int* start, int len,
                                                                   double* out, double* first) {

@@ -142,7 +142,8 @@ TEST(PeriodStep, VectorLanesGiveTheSameBitsAsScalarLanes) {
         EXPECT_TRUE(op512.WideLanes());
         EXPECT_TRUE(avxOp.WideLanes());
       }
-      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+          __builtin_cpu_supports("avx512vl")) {
         EXPECT_TRUE(op512.Avx512Lanes());
       }
 #endif
