@@ -23,12 +23,22 @@
 #endif
 
 #include "lamm/claverie_rows.h"
+#include "lamm/vector_rows.h"
 
 namespace claverie_blocks32 {
 namespace {
 
 using claverie_rows::kWide32BackBlock;
 using claverie_rows::kWide32ForwardBlock;
+#if defined(__x86_64__)
+using vector_rows::RowAfter4;
+using vector_rows::RowBefore4;
+using vector_rows::RowsAhead;
+using vector_rows::RowsBefore;
+using vector_rows::Transpose4;
+using vector_rows::TwoRowsAfter4;
+using vector_rows::TwoRowsBefore4;
+#endif
 
 // The scan's steps: the lane a step adds from, and (forward; back mirrored) the first lane it
 // changes; the multipliers' offsets.
@@ -154,25 +164,6 @@ void BackBlock(const double* v, double& u, double* result, int s) {
 
 #define RAVLEN_AVX __attribute__((target("avx"), always_inline)) inline
 
-// The 4 x 4 block of rows r0..r3 transposed: cj holds element j of every row.
-RAVLEN_AVX void Transpose4(__m256d r0, __m256d r1, __m256d r2, __m256d r3, __m256d& c0, __m256d& c1,
-                           __m256d& c2, __m256d& c3) {
-  const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-  const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-  c0 = _mm256_permute2f128_pd(t0, t2, 0x20);
-  c1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-  c2 = _mm256_permute2f128_pd(t0, t2, 0x31);
-  c3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
-// (prev[3], cur[0..2]), (prev[2..3], cur[0..1]); (a[1..3], b[0]), (a[2..3], b[0..1]).
-RAVLEN_AVX __m256d OneBefore(__m256d cur, __m256d prev) {
-  return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 5);
-}
-RAVLEN_AVX __m256d TwoBefore(__m256d cur, __m256d prev) { return _mm256_permute2f128_pd(prev, cur, 0x21); }
-RAVLEN_AVX __m256d OneAfter(__m256d a, __m256d b) {
-  return _mm256_shuffle_pd(a, _mm256_permute2f128_pd(a, b, 0x21), 5);
-}
-RAVLEN_AVX __m256d TwoAfter(__m256d a, __m256d b) { return _mm256_permute2f128_pd(a, b, 0x21); }
 // p + m q in the lanes of mask (bit k lane k), p in the others.
 template <int kMask>
 RAVLEN_AVX __m256d AddIn(__m256d p, __m256d m, __m256d q) {
@@ -283,8 +274,8 @@ __attribute__((target("avx"))) void LayOutBlockAvx(const FactorArrays& f, double
     _mm256_storeu_pd(v + 12, h2);
     _mm256_storeu_pd(v + 16, l1);
     _mm256_storeu_pd(v + 20, h1);
-    _mm256_storeu_pd(v + 24, OneAfter(l0, h0));
-    _mm256_storeu_pd(v + 28, OneAfter(h0, _mm256_broadcast_sd(g + 32)));
+    _mm256_storeu_pd(v + 24, RowAfter4(l0, h0));
+    _mm256_storeu_pd(v + 28, RowAfter4(h0, _mm256_broadcast_sd(g + 32)));
     StoreElementRow<2>(v + 32, f.back2 + start, unused0, unused1);
     StoreElementRow<1>(v + 40, f.back3 + start, unused0, unused1);
     StoreElementRow<0>(v + 48, f.back4 + start, hl, hh);
@@ -294,18 +285,18 @@ __attribute__((target("avx"))) void LayOutBlockAvx(const FactorArrays& f, double
   _mm256_storeu_pd(w + 92, fh);
   _mm256_storeu_pd(v + 56, hl);
   _mm256_storeu_pd(v + 60, _mm256_blend_pd(zero, hh, 0x7));
-  const __m256d ql1 = _mm256_blend_pd(fl, _mm256_mul_pd(fl, OneBefore(fl, zero)), 0xe);
-  const __m256d qh1 = _mm256_mul_pd(fh, OneBefore(fh, fl));
-  const __m256d hl1 = _mm256_mul_pd(hl, OneAfter(hl, hh));
-  const __m256d hh1 = _mm256_blend_pd(hh, _mm256_mul_pd(hh, OneAfter(hh, zero)), 0x7);
+  const __m256d ql1 = _mm256_blend_pd(fl, _mm256_mul_pd(fl, RowBefore4(fl, zero)), 0xe);
+  const __m256d qh1 = _mm256_mul_pd(fh, RowBefore4(fh, fl));
+  const __m256d hl1 = _mm256_mul_pd(hl, RowAfter4(hl, hh));
+  const __m256d hh1 = _mm256_blend_pd(hh, _mm256_mul_pd(hh, RowAfter4(hh, zero)), 0x7);
   _mm256_storeu_pd(w + 96, _mm256_blend_pd(zero, ql1, 0xc));
   _mm256_storeu_pd(w + 100, qh1);
   _mm256_storeu_pd(v + 64, hl1);
   _mm256_storeu_pd(v + 68, _mm256_blend_pd(zero, hh1, 0x3));
-  const __m256d ql2 = _mm256_blend_pd(ql1, _mm256_mul_pd(ql1, TwoBefore(ql1, zero)), 0xc);
-  const __m256d qh2 = _mm256_mul_pd(qh1, TwoBefore(qh1, ql1));
-  const __m256d hl2 = _mm256_mul_pd(hl1, TwoAfter(hl1, hh1));
-  const __m256d hh2 = _mm256_blend_pd(hh1, _mm256_mul_pd(hh1, TwoAfter(hh1, zero)), 0x3);
+  const __m256d ql2 = _mm256_blend_pd(ql1, _mm256_mul_pd(ql1, TwoRowsBefore4(ql1, zero)), 0xc);
+  const __m256d qh2 = _mm256_mul_pd(qh1, TwoRowsBefore4(qh1, ql1));
+  const __m256d hl2 = _mm256_mul_pd(hl1, TwoRowsAfter4(hl1, hh1));
+  const __m256d hh2 = _mm256_blend_pd(hh1, _mm256_mul_pd(hh1, TwoRowsAfter4(hh1, zero)), 0x3);
   _mm256_storeu_pd(w + 104, zero);
   _mm256_storeu_pd(w + 108, qh2);
   _mm256_storeu_pd(v + 72, hl2);
@@ -333,13 +324,13 @@ RAVLEN_AVX double ForwardBlocksAvx(const double* forward, const RhsSource& src, 
   }
 #pragma GCC unroll 4
   for (int k = 0; k < K; ++k) {
-    const __m256d sl = OneBefore(pl[k], zero), sh = OneBefore(ph[k], pl[k]);
+    const __m256d sl = RowBefore4(pl[k], zero), sh = RowBefore4(ph[k], pl[k]);
     pl[k] = AddIn<0xe>(pl[k], _mm256_loadu_pd(w[k] + 88), sl);
     ph[k] = AddIn<0xf>(ph[k], _mm256_loadu_pd(w[k] + 92), sh);
   }
 #pragma GCC unroll 4
   for (int k = 0; k < K; ++k) {
-    const __m256d sl = TwoBefore(pl[k], zero), sh = TwoBefore(ph[k], pl[k]);
+    const __m256d sl = TwoRowsBefore4(pl[k], zero), sh = TwoRowsBefore4(ph[k], pl[k]);
     pl[k] = AddIn<0xc>(pl[k], _mm256_loadu_pd(w[k] + 96), sl);
     ph[k] = AddIn<0xf>(ph[k], _mm256_loadu_pd(w[k] + 100), sh);
   }
@@ -353,8 +344,8 @@ RAVLEN_AVX double ForwardBlocksAvx(const double* forward, const RhsSource& src, 
     // The last group's unknown as its lane forms it, without waiting for the lane's extraction.
     const __m128d top = _mm256_extractf128_pd(ph[k], 1);
     u = _mm_cvtsd_f64(_mm_unpackhi_pd(top, top)) + w[k][119] * u;
-    StoreForwardHalf(w[k], lo[k], OneBefore(lastL, bu), lastL, result, i + 32 * k, 0);
-    StoreForwardHalf(w[k], hi[k], OneBefore(lastH, lastL), lastH, result, i + 32 * k, 1);
+    StoreForwardHalf(w[k], lo[k], RowBefore4(lastL, bu), lastL, result, i + 32 * k, 0);
+    StoreForwardHalf(w[k], hi[k], RowBefore4(lastH, lastL), lastH, result, i + 32 * k, 1);
   }
   return u;
 }
@@ -410,13 +401,13 @@ RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, in
   }
 #pragma GCC unroll 4
   for (int k = 0; k < K; ++k) {
-    const __m256d sl = OneAfter(pl[k], ph[k]), sh = OneAfter(ph[k], zero);
+    const __m256d sl = RowAfter4(pl[k], ph[k]), sh = RowAfter4(ph[k], zero);
     pl[k] = AddIn<0xf>(pl[k], _mm256_loadu_pd(v[k] + 56), sl);
     ph[k] = AddIn<0x7>(ph[k], _mm256_loadu_pd(v[k] + 60), sh);
   }
 #pragma GCC unroll 4
   for (int k = 0; k < K; ++k) {
-    const __m256d sl = TwoAfter(pl[k], ph[k]), sh = TwoAfter(ph[k], zero);
+    const __m256d sl = TwoRowsAfter4(pl[k], ph[k]), sh = TwoRowsAfter4(ph[k], zero);
     pl[k] = AddIn<0xf>(pl[k], _mm256_loadu_pd(v[k] + 64), sl);
     ph[k] = AddIn<0x3>(ph[k], _mm256_loadu_pd(v[k] + 68), sh);
   }
@@ -429,8 +420,8 @@ RAVLEN_AVX double BackBlocksAvx(const double* back, double u, double* result, in
     const __m256d lastL = _mm256_add_pd(pl[k], _mm256_mul_pd(_mm256_loadu_pd(v[k] + 80), bu));
     const __m256d lastH = _mm256_add_pd(ph[k], _mm256_mul_pd(_mm256_loadu_pd(v[k] + 84), bu));
     u = _mm256_cvtsd_f64(pl[k]) + v[k][80] * u;
-    StoreBackHalf(v[k], hi[k], OneAfter(lastH, bu), lastH, result, s, 1);
-    StoreBackHalf(v[k], lo[k], OneAfter(lastL, lastH), lastL, result, s, 0);
+    StoreBackHalf(v[k], hi[k], RowAfter4(lastH, bu), lastH, result, s, 1);
+    StoreBackHalf(v[k], lo[k], RowAfter4(lastL, lastH), lastL, result, s, 0);
   }
   return u;
 }
@@ -511,18 +502,6 @@ RAVLEN_AVX512 void RowsOf(__m512d c0, __m512d c1, __m512d c2, __m512d c3, __m512
   r2 = _mm512_permutex2var_pd(c, i0, d);
   r3 = _mm512_permutex2var_pd(c, i1, d);
 }
-// Lane k of the result: lane k - K of p (K = 1, 2, 4), fill's lanes below; and lane k + K.
-template <int K>
-RAVLEN_AVX512 __m512d LanesBefore(__m512d p, __m512d fill) {
-  if (K == 4) return _mm512_maskz_shuffle_f64x2(0xff, fill, p, 0x40);
-  return _mm512_castsi512_pd(
-      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(p), _mm512_castpd_si512(fill), 8 - K));
-}
-template <int K>
-RAVLEN_AVX512 __m512d LanesAfter(__m512d p, __m512d fill) {
-  if (K == 4) return _mm512_maskz_shuffle_f64x2(0xff, p, fill, 0x0E);
-  return _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(fill), _mm512_castpd_si512(p), K));
-}
 template <bool kArray>
 RAVLEN_AVX512 __m512d Rhs8(const RhsSource& src, int i) {
   if (kArray) return _mm512_loadu_pd(src.rhs + i);
@@ -563,23 +542,23 @@ __attribute__((target("avx512f,avx512dq"))) void LayOutBlock512(const FactorArra
   _mm512_storeu_pd(v, c3);
   _mm512_storeu_pd(v + 8, c2);
   _mm512_storeu_pd(v + 16, c1);
-  _mm512_storeu_pd(v + 24, LanesAfter<1>(c0, _mm512_set1_pd(f.gam[start + 32])));
+  _mm512_storeu_pd(v + 24, RowsAhead<1>(c0, _mm512_set1_pd(f.gam[start + 32])));
   _mm512_storeu_pd(v + 32, ElementOfGroups<2>(f.back2 + start));
   _mm512_storeu_pd(v + 40, ElementOfGroups<1>(f.back3 + start));
   const __m512d hk = ElementOfGroups<0>(f.back4 + start);
   _mm512_storeu_pd(v + 48, hk);
   _mm512_storeu_pd(w + 88, _mm512_maskz_mov_pd(0xFE, fk));
   _mm512_storeu_pd(v + 56, _mm512_maskz_mov_pd(0x7F, hk));
-  const __m512d q1 = _mm512_mask_mul_pd(fk, 0xFE, fk, LanesBefore<1>(fk, zero));
-  const __m512d h1 = _mm512_mask_mul_pd(hk, 0x7F, hk, LanesAfter<1>(hk, zero));
+  const __m512d q1 = _mm512_mask_mul_pd(fk, 0xFE, fk, RowsBefore<1>(fk, zero));
+  const __m512d h1 = _mm512_mask_mul_pd(hk, 0x7F, hk, RowsAhead<1>(hk, zero));
   _mm512_storeu_pd(w + 96, _mm512_maskz_mov_pd(0xFC, q1));
   _mm512_storeu_pd(v + 64, _mm512_maskz_mov_pd(0x3F, h1));
-  const __m512d q2 = _mm512_mask_mul_pd(q1, 0xFC, q1, LanesBefore<2>(q1, zero));
-  const __m512d h2 = _mm512_mask_mul_pd(h1, 0x3F, h1, LanesAfter<2>(h1, zero));
+  const __m512d q2 = _mm512_mask_mul_pd(q1, 0xFC, q1, RowsBefore<2>(q1, zero));
+  const __m512d h2 = _mm512_mask_mul_pd(h1, 0x3F, h1, RowsAhead<2>(h1, zero));
   _mm512_storeu_pd(w + 104, _mm512_maskz_mov_pd(0xF0, q2));
   _mm512_storeu_pd(v + 72, _mm512_maskz_mov_pd(0x0F, h2));
-  _mm512_storeu_pd(w + 112, _mm512_mask_mul_pd(q2, 0xF0, q2, LanesBefore<4>(q2, zero)));
-  _mm512_storeu_pd(v + 80, _mm512_mask_mul_pd(h2, 0x0F, h2, LanesAfter<4>(h2, zero)));
+  _mm512_storeu_pd(w + 112, _mm512_mask_mul_pd(q2, 0xF0, q2, RowsBefore<4>(q2, zero)));
+  _mm512_storeu_pd(v + 80, _mm512_mask_mul_pd(h2, 0x0F, h2, RowsAhead<4>(h2, zero)));
 }
 
 // K consecutive blocks from row i, the steps of each block's chain of operations interleaved with
@@ -613,19 +592,19 @@ RAVLEN_AVX512 double ForwardBlocks512(const double* forward, const RhsSource& sr
                          _mm512_mul_pd(_mm512_loadu_pd(w[h] + 56), a2[h]));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
-    p[h] = _mm512_mask_add_pd(p[h], 0xFE, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 88), LanesBefore<1>(p[h], zero)));
+    p[h] = _mm512_mask_add_pd(p[h], 0xFE, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 88), RowsBefore<1>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
-    p[h] = _mm512_mask_add_pd(p[h], 0xFC, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 96), LanesBefore<2>(p[h], zero)));
+    p[h] = _mm512_mask_add_pd(p[h], 0xFC, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 96), RowsBefore<2>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
     p[h] =
-        _mm512_mask_add_pd(p[h], 0xF0, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 104), LanesBefore<4>(p[h], zero)));
+        _mm512_mask_add_pd(p[h], 0xF0, p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 104), RowsBefore<4>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h) {
     const __m512d bu = _mm512_set1_pd(u);
     const __m512d last = _mm512_add_pd(p[h], _mm512_mul_pd(_mm512_loadu_pd(w[h] + 112), bu));
-    const __m512d before = LanesBefore<1>(last, bu);
+    const __m512d before = RowsBefore<1>(last, bu);
     // The last group's unknown as its lane forms it, without waiting for the lane's extraction.
     const __m128d p67 = _mm512_extractf64x2_pd(p[h], 3);
     u = _mm_cvtsd_f64(_mm_unpackhi_pd(p67, p67)) + w[h][119] * u;
@@ -678,18 +657,18 @@ RAVLEN_AVX512 double BackBlocks512(const double* back, double u, double* result,
   for (int h = 0; h < K; ++h) p[h] = _mm512_sub_pd(x0[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 16), b2[h]));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
-    p[h] = _mm512_mask_add_pd(p[h], 0x7F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 56), LanesAfter<1>(p[h], zero)));
+    p[h] = _mm512_mask_add_pd(p[h], 0x7F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 56), RowsAhead<1>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
-    p[h] = _mm512_mask_add_pd(p[h], 0x3F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 64), LanesAfter<2>(p[h], zero)));
+    p[h] = _mm512_mask_add_pd(p[h], 0x3F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 64), RowsAhead<2>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h)
-    p[h] = _mm512_mask_add_pd(p[h], 0x0F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 72), LanesAfter<4>(p[h], zero)));
+    p[h] = _mm512_mask_add_pd(p[h], 0x0F, p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 72), RowsAhead<4>(p[h], zero)));
 #pragma GCC unroll 4
   for (int h = 0; h < K; ++h) {
     const __m512d bu = _mm512_set1_pd(u);
     const __m512d last = _mm512_add_pd(p[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 80), bu));
-    const __m512d after = LanesAfter<1>(last, bu);
+    const __m512d after = RowsAhead<1>(last, bu);
     u = _mm512_cvtsd_f64(p[h]) + v[h][80] * u;
     const __m512d r0 = _mm512_sub_pd(x3[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 24), after));
     const __m512d r1 = _mm512_add_pd(b1[h], _mm512_mul_pd(_mm512_loadu_pd(v[h] + 32), after));

@@ -14,10 +14,16 @@
 #include "lamm/claverie_blocks32.h"
 #include "lamm/claverie_rows.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/vector_rows.h"
 #include "platform/core/error_box.h"
 
 #if defined(__x86_64__)
 using claverie_rows::HasAvx;
+using vector_rows::RowAfter4;
+using vector_rows::RowBefore4;
+using vector_rows::RowsAhead;
+using vector_rows::RowsBefore;
+using vector_rows::TwoRowsAfter4;
 #endif
 
 namespace {
@@ -101,17 +107,6 @@ struct FactorOut {
   double *inv, *gam, *subInv, *fwd2, *fwd3, *fwd4, *back2, *back3, *back4;
 };
 
-// Lane j holds element j - 1 of the rows of cur (lane 0 the last of prev), or element j + k of
-// the rows of cur continued by next.
-__attribute__((target("avx512f"), always_inline)) inline __m512d RowBefore(__m512d cur, __m512d prev) {
-  return _mm512_castsi512_pd(
-      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(cur), _mm512_castpd_si512(prev), 7));
-}
-template <int k>
-__attribute__((target("avx512f"), always_inline)) inline __m512d RowsAhead(__m512d cur, __m512d next) {
-  return _mm512_castsi512_pd(
-      _mm512_maskz_alignr_epi64(0xff, _mm512_castpd_si512(next), _mm512_castpd_si512(cur), k));
-}
 __attribute__((target("avx512f"), always_inline)) inline __m512d Negated(__m512d x) {
   return _mm512_castsi512_pd(
       _mm512_xor_epi64(_mm512_castpd_si512(x), _mm512_set1_epi64(0x8000000000000000LL)));
@@ -153,7 +148,7 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
     bad = __mmask8(bad | (rows & ~ok));
   }
   const __m512d gam = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSuper + r0 - 1),
-                                          RowBefore(inv, _mm512_set1_pd(f.inv[r0 - 1])));
+                                          RowsBefore<1>(inv, _mm512_set1_pd(f.inv[r0 - 1])));
   StoreRows(f.gam + r0, rows, gam);
   const __m512d subInv = _mm512_maskz_mul_pd(rows, _mm512_maskz_loadu_pd(rows, lSub + r0), inv);
   StoreRows(f.subInv + r0, rows, subInv);
@@ -162,11 +157,11 @@ __attribute__((target("avx512f,avx512dq"), always_inline)) inline __m512d Forwar
                  from4 = r0 == 2 ? __mmask8(rows & 0xfc) : rows,
                  from5 = r0 == 2 ? __mmask8(rows & 0xf8) : rows;
   const __m512d minusSubInv = Negated(subInv);
-  const __m512d fwd2 = _mm512_mul_pd(subInv, RowBefore(subInv, _mm512_set1_pd(f.subInv[r0 - 1])));
+  const __m512d fwd2 = _mm512_mul_pd(subInv, RowsBefore<1>(subInv, _mm512_set1_pd(f.subInv[r0 - 1])));
   StoreRows(f.fwd2 + r0, from3, fwd2);
-  const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowBefore(fwd2, _mm512_set1_pd(f.fwd2[r0 - 1])));
+  const __m512d fwd3 = _mm512_mul_pd(minusSubInv, RowsBefore<1>(fwd2, _mm512_set1_pd(f.fwd2[r0 - 1])));
   StoreRows(f.fwd3 + r0, from4, fwd3);
-  const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowBefore(fwd3, _mm512_set1_pd(f.fwd3[r0 - 1])));
+  const __m512d fwd4 = _mm512_mul_pd(minusSubInv, RowsBefore<1>(fwd3, _mm512_set1_pd(f.fwd3[r0 - 1])));
   StoreRows(f.fwd4 + r0, from5, fwd4);
   return gam;
 }
@@ -444,18 +439,6 @@ __attribute__((target("avx"), always_inline)) inline __m256i LanesIn(int r, int 
   return _mm256_set_epi64x(in(r + 3), in(r + 2), in(r + 1), in(r));
 }
 
-// Four rows and their neighbours: (prev[3], cur[0], cur[1], cur[2]), each lane the row before;
-// (a[1], a[2], a[3], b[0]) and (a[2], a[3], b[0], b[1]), the rows one and two after, b the four
-// rows that follow a.
-__attribute__((target("avx"), always_inline)) inline __m256d RowBefore4(__m256d cur, __m256d prev) {
-  return _mm256_shuffle_pd(_mm256_permute2f128_pd(prev, cur, 0x21), cur, 5);
-}
-__attribute__((target("avx"), always_inline)) inline __m256d RowAfter4(__m256d a, __m256d b) {
-  return _mm256_shuffle_pd(a, _mm256_permute2f128_pd(a, b, 0x21), 5);
-}
-__attribute__((target("avx"), always_inline)) inline __m256d TwoRowsAfter4(__m256d a, __m256d b) {
-  return _mm256_permute2f128_pd(a, b, 0x21);
-}
 __attribute__((target("avx"), always_inline)) inline __m256d Negated4(__m256d x) {
   return _mm256_xor_pd(x, _mm256_set1_pd(-0.0));
 }
